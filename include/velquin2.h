@@ -1,0 +1,132 @@
+/*
+ * velquin2.h - public C interface of libvelquin2.so.
+ *
+ * Conventions shared by every routine declared here:
+ *  - Every declared argument is passed by address: 32-bit integers as int32_t*, 8-byte
+ *    integers as int64_t*, 4-byte reals as float*, 8-byte reals as double*, logicals as
+ *    int32_t* (true when the lowest bit is set), arrays by the address of their first
+ *    element, two-dimensional arrays in column-major order.
+ *  - Every text argument is a blank-padded char buffer (no NUL terminator needed). Its
+ *    declared length follows as a size_t passed by value, after all declared arguments,
+ *    in the order of the text arguments.
+ *  - A routine that returns text receives the caller's result buffer and its length as
+ *    two leading arguments and fills it, cut or blank-padded to that length.
+ *  - Logical results are int32_t: -1 for true, 0 for false.
+ *  - The library is single-threaded: call it from one thread, one routine at a time.
+ */
+#ifndef VELQUIN2_H
+#define VELQUIN2_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(VQ2_BUILDING_LIBRARY)
+#define VQ2_API __attribute__((visibility("default")))
+#else
+#define VQ2_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------------------
+ * Message state record.
+ *
+ * One instance, exported as the data object DMESSAGES (70200 bytes, fixed offsets). The
+ * host fills the settings members and composes messages in msgLine/msgDetail, then calls
+ * DMESSAGE or DMESSAGEXY. Text members are blank-padded, not NUL-terminated.
+ * ------------------------------------------------------------------------------------- */
+typedef struct VQ2_DMESSAGES {
+  int32_t msgLogUnit;        /*     0  log file unit; used when 1 or more            */
+  char msgLine[4][10000];    /*     4  main line, two continuation lines, summary    */
+  char msgPrefix[8];         /* 40004  blank: still to be classified                 */
+  int32_t reserved1;         /* 40012  never read or written by the library          */
+  double msgBoxWidth;        /* 40016  text box width of a drawn message             */
+  double msgTextHeight;      /* 40024  text line height of a drawn message           */
+  int32_t msgErrorCount;     /* 40032                                                */
+  int32_t msgWarningCount;   /* 40036                                                */
+  int32_t msgCheckCount;     /* 40040                                                */
+  int32_t msgErrorCountXY;   /* 40044                                                */
+  int32_t msgWarningCountXY; /* 40048                                                */
+  int32_t msgCheckCountXY;   /* 40052                                                */
+  int32_t msgNumber;         /* 40056  number of the last classified message         */
+  int32_t msgSeverity;       /* 40060  1 ERROR, 2 WARNING, 3 CHECK, 4 UNSTABLE, 0    */
+  char msgDetail1[10000];    /* 40064                                                */
+  char msgDetail2[10000];    /* 50064                                                */
+  char msgDetail3[10000];    /* 60064                                                */
+  int32_t msgCsvUnit;        /* 70064  messages CSV file unit; used when 1 or more   */
+  int32_t reserved2;         /* 70068  never read or written by the library          */
+  double msgX;               /* 70072                                                */
+  double msgY;               /* 70080                                                */
+  int32_t msgOneLine;        /* 70088  logical                                       */
+  int32_t msgLayerID;        /* 70092  messages GIS layer                            */
+  int32_t msgCheckLayerID;   /* 70096  checks GIS layer                              */
+  int32_t msgUnused;         /* 70100  never read or written by the library          */
+  char msgWikiLink[64];      /* 70104                                                */
+  double msgX0;              /* 70168  origin of the column of non-located messages  */
+  double msgY0;              /* 70176                                                */
+  double msgDY;              /* 70184  spacing of that column; 0 or less: not drawn  */
+  int32_t msgNoXYCount;      /* 70192                                                */
+  int32_t msgEqualsRequired; /* 70196  logical: a line without "==" is fatal         */
+} VQ2_DMESSAGES;
+
+VQ2_API extern VQ2_DMESSAGES DMESSAGES;
+
+/* ---------------------------------------------------------------------------------------
+ * Host settings.
+ *
+ * The module switches (file units, exit, messages, GIS) are read and written by name,
+ * case ignored, through one family of calls. A setter or getter returns -1 when the name
+ * is a setting of that type, else 0 and nothing changes. The names and their values
+ * before first use are listed in the README.
+ * ------------------------------------------------------------------------------------- */
+VQ2_API int32_t VQ2SETLOGICAL(const char* name, const int32_t* value, size_t name_len);
+VQ2_API int32_t VQ2GETLOGICAL(const char* name, int32_t* value, size_t name_len);
+VQ2_API int32_t VQ2SETINTEGER(const char* name, const int32_t* value, size_t name_len);
+VQ2_API int32_t VQ2GETINTEGER(const char* name, int32_t* value, size_t name_len);
+VQ2_API int32_t VQ2SETTEXT(const char* name, const char* value, size_t name_len,
+                           size_t value_len);
+VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, size_t name_len);
+
+/* ---- Control-file lines and commands ------------------------------------------------ */
+
+/* ---- end of control-file lines ------------------------------------------------------ */
+
+/* ---- Text cleaning and comparison --------------------------------------------------- */
+
+/* ---- end of text cleaning ----------------------------------------------------------- */
+
+/* ---- Keyword and comma-separated values --------------------------------------------- */
+
+/* ---- end of values ------------------------------------------------------------------ */
+
+/* ---- Number to text ----------------------------------------------------------------- */
+
+/* ---- end of number to text ---------------------------------------------------------- */
+
+/* ---- Substrings, number counts, dates and times ------------------------------------- */
+
+/* ---- end of substrings and dates ---------------------------------------------------- */
+
+/* ---- File names and folder paths ---------------------------------------------------- */
+
+/* ---- end of paths ------------------------------------------------------------------- */
+
+/* ---- Issuing messages --------------------------------------------------------------- */
+
+/* ---- end of messages ---------------------------------------------------------------- */
+
+/* ---- File units, opening, pause and exit, console ----------------------------------- */
+
+/* ---- end of file units -------------------------------------------------------------- */
+
+/* ---- Geometry: primitives, hydraulic parameters, point in polygon, interpolation ---- */
+
+/* ---- end of geometry ---------------------------------------------------------------- */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELQUIN2_H */

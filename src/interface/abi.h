@@ -1,0 +1,82 @@
+// Marshalling shared by every exported entry point.
+//
+// An exported routine is one statement: it hands its raw C arguments to these helpers and
+// calls the area that implements it. The helpers turn (pointer, length) pairs into text
+// views, logical arguments into bool, bool results into -1/0, fill text results into the
+// caller's buffer, keep C++ exceptions from crossing the C boundary, and refuse to run a
+// routine while the exit routine is ending the process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "text/fixed.h"
+#include "velquin2.h"
+
+namespace vq2::abi {
+
+// An input text argument.
+inline std::string_view in(const char* p, std::size_t n) noexcept {
+  return p ? std::string_view(p, n) : std::string_view();
+}
+
+// An in/out text argument.
+inline MutableText io(char* p, std::size_t n) noexcept {
+  return p ? MutableText(p, n) : MutableText();
+}
+
+// A logical argument: true when its lowest bit is set.
+inline bool flag(const int32_t* p) noexcept { return p != nullptr && (*p & 1) != 0; }
+
+// A scalar argument passed by address; a null address reads as zero.
+template <class T>
+inline T value(const T* p) noexcept {
+  return p ? *p : T{};
+}
+
+inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
+
+// True while the exit routine runs; exported routines then do nothing.
+bool exiting() noexcept;
+
+// Ends the process after an exception escaped an area (out of memory and the like).
+[[noreturn]] void internal_failure(const char* what) noexcept;
+
+// Runs the area's routine with the guards above and converts its result:
+//   bool        -> int32_t logical (-1/0)
+//   other types -> returned as they are
+// While the exit routine runs the default value of the result type is returned.
+template <class F>
+auto call(F&& f) noexcept {
+  using R = std::invoke_result_t<F&>;
+  using Out = std::conditional_t<std::is_same_v<R, bool>, int32_t, R>;
+  if (exiting()) {
+    if constexpr (std::is_void_v<Out>) return;
+    else return Out{};
+  }
+  try {
+    if constexpr (std::is_void_v<R>) {
+      f();
+    } else if constexpr (std::is_same_v<R, bool>) {
+      return logical(f());
+    } else {
+      return f();
+    }
+  } catch (const std::exception& e) {
+    internal_failure(e.what());
+  } catch (...) {
+    internal_failure("unknown exception");
+  }
+}
+
+// Runs a routine that returns text and fills the caller's result buffer with it.
+template <class F>
+void text(char* result, std::size_t result_len, F&& f) noexcept {
+  call([&] { put(result, result_len, std::string_view(f())); });
+}
+
+}  // namespace vq2::abi

@@ -1,0 +1,24 @@
+// The console: standard output and standard input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vq2::platform::console {
+
+// Writes text; with advance the line is ended, without it the line stays open and the next
+// write continues it. A layout that begins with a line break writes "" first.
+void write(std::string_view text, bool advance = true);
+
+// Reads one line from standard input without its line end (and without a trailing CR).
+// Returns false at the end of the input, leaving line empty.
+bool read_line(std::string& line);
+
+// The console pause: shows the text on a line of its own and waits for Enter. Returns false
+// when the input has ended instead.
+bool pause(std::string_view text);
+
+// Flushes what was written.
+void flush();
+
+}  // namespace vq2::platform::console

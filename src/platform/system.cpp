@@ -1,0 +1,112 @@
+#include "platform/system.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "platform/units.h"
+#include "text/fixed.h"
+
+namespace fs = std::filesystem;
+
+namespace vq2::platform {
+
+std::optional<int64_t> modification_time(std::string_view name) {
+  struct stat st {};
+  if (::stat(posix_path(name).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+bool file_exists(std::string_view name) {
+  std::error_code ec;
+  return fs::exists(posix_path(name), ec);
+}
+
+std::string full_path(std::string_view name) {
+  std::error_code ec;
+  fs::path p = fs::absolute(posix_path(name), ec);
+  if (ec) return std::string(trimmed(name));
+  return p.lexically_normal().string();
+}
+
+Date current_date() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&t, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+void sleep_seconds(int seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+namespace {
+// splitmix64: small, fast and the same on every platform, so seeded runs repeat exactly.
+uint64_t g_random_state = 0x853c49e6748fea9bULL;
+}  // namespace
+
+void seed_random(uint64_t seed) { g_random_state = seed; }
+
+double uniform_random() {
+  uint64_t z = (g_random_state += 0x9e3779b97f4a7c15ULL);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  z ^= z >> 31;
+  return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+bool make_folders(std::string_view folder) {
+  const std::string p = posix_path(folder);
+  if (p.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+namespace {
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (to_lower(a[i]) != to_lower(b[i])) return false;
+  return true;
+}
+}  // namespace
+
+bool copy_files(std::string_view source, std::string_view target_folder) {
+  const fs::path src(posix_path(source));
+  const fs::path dst(posix_path(target_folder));
+  std::error_code ec;
+  const std::string leaf = src.filename().string();
+  constexpr std::string_view kAllExtensions = ".*";
+  if (leaf.size() > kAllExtensions.size() && leaf.ends_with(kAllExtensions)) {
+    // Every file "base.<anything>" of the source folder, case ignored as on the file
+    // systems the names come from.
+    const std::string base = leaf.substr(0, leaf.size() - 1);  // keeps the dot
+    const fs::path folder = src.has_parent_path() ? src.parent_path() : fs::path(".");
+    bool ok = true;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() <= base.size() || !same_ignoring_case(name.substr(0, base.size()), base))
+        continue;
+      if (!entry.is_regular_file(ec)) continue;
+      fs::copy_file(entry.path(), dst / name, fs::copy_options::overwrite_existing, ec);
+      if (ec) ok = false;
+    }
+    return ok && !ec;
+  }
+  fs::copy_file(src, dst / src.filename(), fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+void end_process(int status) {
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+}  // namespace vq2::platform

@@ -1,0 +1,44 @@
+// Operating-system services: file status, paths, date, pause, random numbers, folders and
+// copies, and the end of the process. Names are Windows-style and mapped by posix_path.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vq2::platform {
+
+// Modification time of the file in nanoseconds since the epoch; nothing when the status
+// cannot be read (missing file, no access).
+std::optional<int64_t> modification_time(std::string_view name);
+bool file_exists(std::string_view name);
+
+// Full path of the name, resolved against the current folder, in the Windows style of the
+// library's names (separators "\"). Names that are absolute stay absolute.
+std::string full_path(std::string_view name);
+
+struct Date {
+  int year, month, day;
+};
+Date current_date();
+
+// Pauses the calling thread for whole seconds (0 or less returns at once).
+void sleep_seconds(int seconds);
+
+// Uniform random numbers in [0, 1), from a generator that can be seeded for repeatable runs.
+void seed_random(uint64_t seed);
+double uniform_random();
+
+// Creates the folder and every missing parent. True when the folder exists afterwards.
+bool make_folders(std::string_view folder);
+
+// Copies a file into a folder (keeping its name). source may end in a wildcard pattern
+// "name.*": then every file of that base name in the source folder is copied. True when
+// everything matched was copied (no match copies nothing and is not a failure).
+bool copy_files(std::string_view source, std::string_view target_folder);
+
+// Ends the process with the status after flushing standard output.
+[[noreturn]] void end_process(int status);
+
+}  // namespace vq2::platform
