@@ -1,0 +1,27 @@
+// Issuing numbered messages from the exported message record DMESSAGES.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "velquin2.h"
+
+namespace vq2::messages {
+
+// Issues the composed message with n blank lines before it (see the blank-line rules).
+void DMESSAGE(int32_t n);
+// Issues the message at (x, y); y receives the placed y of a non-located message.
+void DMESSAGEXY(int32_t n, double x, double& y);
+void DMESSAGECLEAR();
+void DMESSAGERESETCOUNTERS();
+void DLINE(int32_t unit);
+
+// Producer helpers: write a text member of the record, cut or blank-padded to its size.
+void set_line(int index, std::string_view text);  // msgLine(index), index 1 to 4
+void set_detail(int index, std::string_view text);  // msgDetail1 to msgDetail3
+
+// Issues the composed message without a position (copies of the origin, one blank line),
+// as the library's own producers do.
+void issue_without_position();
+
+}  // namespace vq2::messages
