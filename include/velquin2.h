@@ -95,6 +95,29 @@ VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, si
 
 /* ---- Text cleaning and comparison --------------------------------------------------- */
 
+/* Text results are cut at result_len and blank-padded; trailing blanks of an input are
+ * never processed. Only the blank counts as blank; letters are ASCII. */
+VQ2_API void TRIMF(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void UPPERCASE(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void LOWERCASE(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void REMOVESPACES(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void REMOVEQUOTES(char* result, size_t result_len, const char* s, size_t s_len);
+/* Only the first character of replacement is used; a NUL character drops the others. */
+VQ2_API void ALPHANUMERICONLY(char* result, size_t result_len, const char* s,
+                              const char* replacement, size_t s_len, size_t replacement_len);
+VQ2_API void CLEANATTRIBUTENAME(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void DOUBLEQUOTE(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void SPACETOUNDERSCORE(char* result, size_t result_len, const char* s, size_t s_len);
+VQ2_API void REPLACE(char* result, size_t result_len, const char* line, const char* find,
+                     const char* replacement, size_t line_len, size_t find_len,
+                     size_t replacement_len);
+VQ2_API void REPLACEALL(char* result, size_t result_len, const char* line, const char* find,
+                        const char* replacement, size_t line_len, size_t find_len,
+                        size_t replacement_len);
+VQ2_API int32_t ASAME(const char* a, const char* b, size_t a_len, size_t b_len);
+VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len);
+
+
 /* ---- end of text cleaning ----------------------------------------------------------- */
 
 /* ---- Keyword and comma-separated values --------------------------------------------- */
