@@ -134,6 +134,29 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
 
 /* ---- File names and folder paths ---------------------------------------------------- */
 
+/* Windows-style paths: "\" or "/" separators, "C:" drives, "\\server\share" roots, "."
+ * and ".." steps. Routines that work on a copy cut it at 1000 characters. */
+VQ2_API void CHANGEDRIVE(char* path, const char* drive, size_t path_len, size_t drive_len);
+VQ2_API void DOSPATH(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void REMOVEDOTDOT(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void ADDFOLDER(char* result, size_t result_len, const char* folder, const char* file,
+                       size_t folder_len, size_t file_len);
+VQ2_API void FILEEXT(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILEEXTKC(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILE___EXT(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILENAME(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILENAMEEXT(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILENAMENO_(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILENAMEPATH(char* result, size_t result_len, const char* path, size_t path_len);
+VQ2_API void FILENAMEPATHNO_(char* result, size_t result_len, const char* path,
+                             size_t path_len);
+VQ2_API void FILEFOLDERPATH(char* result, size_t result_len, const char* path, size_t path_len);
+/* path is left-adjusted and cleaned in place as well. */
+VQ2_API void CLEANPATH(char* result, size_t result_len, char* path, size_t path_len);
+/* path is changed in place only when the setting forwardSlashSwitch is true. */
+VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t path_len);
+
+
 /* ---- end of paths ------------------------------------------------------------------- */
 
 /* ---- Issuing messages --------------------------------------------------------------- */

@@ -5,6 +5,7 @@
 
 #include "interface/abi.h"
 #include "messages/config.h"
+#include "paths/paths.h"
 
 namespace vq2 {
 namespace {
@@ -24,6 +25,8 @@ constexpr Setting kSettings[] = {
     // Messages.
     {"supportAddress", Kind::Text, nullptr, nullptr, &messages::supportAddress, 1000},
     {"wikiBaseAddress", Kind::Text, nullptr, nullptr, &messages::wikiBaseAddress, 1000},
+    // File names and folder paths.
+    {"forwardSlashSwitch", Kind::Logical, &paths::forwardSlashSwitch},
 };
 
 bool same_name(std::string_view a, std::string_view b) {
