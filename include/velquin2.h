@@ -126,6 +126,21 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
 
 /* ---- Number to text ----------------------------------------------------------------- */
 
+/* Numbers as left-adjusted texts from a 20-character field (20 asterisks when a value does
+ * not fit). Counts of digits, decimals and widths are taken within 0 to 20. */
+VQ2_API void AINTEGER(char* result, size_t result_len, const int32_t* i);
+VQ2_API void AINTEGER8(char* result, size_t result_len, const int64_t* i);
+VQ2_API void AINTEGERPREC0(char* result, size_t result_len, const int32_t* i, const int32_t* n);
+VQ2_API void AINTEGER8PREC0(char* result, size_t result_len, const int64_t* i,
+                            const int32_t* n);
+VQ2_API void AREAL(char* result, size_t result_len, const double* x);
+VQ2_API void AREAL8(char* result, size_t result_len, const double* x);
+VQ2_API void AREALD(char* result, size_t result_len, const double* x, const int32_t* ndec);
+VQ2_API void AREALD8(char* result, size_t result_len, const double* x, const int32_t* ndec);
+VQ2_API void AREALD4(char* result, size_t result_len, const float* x, const int32_t* ndec);
+VQ2_API void AREALDPREC0(char* result, size_t result_len, const double* x, const int32_t* ndec,
+                         const int32_t* nprec);
+
 /* ---- end of number to text ---------------------------------------------------------- */
 
 /* ---- Substrings, number counts, dates and times ------------------------------------- */
