@@ -184,6 +184,53 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
 
 /* ---- Geometry: primitives, hydraulic parameters, point in polygon, interpolation ---- */
 
+/* Primitives. Points are pairs of doubles; a line or segment runs from point 1 to 2. */
+VQ2_API double ANGLE2D(const double* x1, const double* y1, const double* x2, const double* y2,
+                       const double* x3, const double* y3, const double* x4, const double* y4);
+VQ2_API double DISTANCE(const double* x1, const double* y1, const double* x2, const double* y2);
+VQ2_API double DISTANCE_8(const double* x1, const double* y1, const double* x2,
+                          const double* y2);
+VQ2_API void GEO_SHIFT(const double* x, const double* y, const int32_t* n, const double* x0,
+                       const double* y0, const double* a, double* xo, double* yo);
+VQ2_API void SET_SUB_GRID_AREA(const double* x, const double* y, const int32_t* n,
+                               const double* s, const int32_t* jlim, const int32_t* ilim,
+                               int32_t* jmin, int32_t* imin, int32_t* jmax, int32_t* imax,
+                               double* xmin, double* ymin, double* xmax, double* ymax);
+VQ2_API int32_t SAME_POINT(const double* x1, const double* y1, const double* x2,
+                           const double* y2, const double* tol);
+VQ2_API int32_t SAME_POINT_8(const double* x1, const double* y1, const double* x2,
+                             const double* y2, const double* tol);
+VQ2_API double SAME_SIDE(const double* x1, const double* y1, const double* x2, const double* y2,
+                         const double* x3, const double* y3, const double* x4,
+                         const double* y4);
+VQ2_API double SAME_SIDE_8(const double* x1, const double* y1, const double* x2,
+                           const double* y2, const double* x3, const double* y3,
+                           const double* x4, const double* y4);
+VQ2_API int32_t POINT_POSITION_8(const double* x1, const double* y1, const double* x2,
+                                 const double* y2, const double* xp, const double* yp);
+VQ2_API int32_t INTERSECT_POINT(const double* x1, const double* y1, const double* x2,
+                                const double* y2, const double* xp, const double* yp);
+VQ2_API int32_t INTERSECT_LINE(const double* x1, const double* y1, const double* x2,
+                               const double* y2, const double* x3, const double* y3,
+                               const double* x4, const double* y4);
+VQ2_API int32_t INTERSECT_LINE_8(const double* x1, const double* y1, const double* x2,
+                                 const double* y2, const double* x3, const double* y3,
+                                 const double* x4, const double* y4);
+VQ2_API int32_t INTERSECT_LINE_V2(const double* x1, const double* y1, const double* x2,
+                                  const double* y2, const double* x3, const double* y3,
+                                  const double* x4, const double* y4);
+VQ2_API int32_t INTERSECT_LINE_V2_8(const double* x1, const double* y1, const double* x2,
+                                    const double* y2, const double* x3, const double* y3,
+                                    const double* x4, const double* y4);
+VQ2_API int32_t INTERSECTION_POINT(const double* x1, const double* y1, const double* x2,
+                                   const double* y2, const double* x3, const double* y3,
+                                   const double* x4, const double* y4, double* xi, double* yi);
+VQ2_API int32_t INTERSECTION_POINT_8(const double* x1, const double* y1, const double* x2,
+                                     const double* y2, const double* x3, const double* y3,
+                                     const double* x4, const double* y4, double* xi,
+                                     double* yi);
+VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy);
+
 /* ---- end of geometry ---------------------------------------------------------------- */
 
 #ifdef __cplusplus

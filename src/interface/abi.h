@@ -38,6 +38,27 @@ inline T value(const T* p) noexcept {
   return p ? *p : T{};
 }
 
+// An out scalar argument; output to a null address is discarded.
+template <class T>
+inline T& out(T* p) noexcept {
+  static T discarded;
+  return p ? *p : discarded;
+}
+
+// An array argument whose element count is passed by address; a null array, a null count
+// or a count below 1 gives an empty array.
+template <class T>
+inline std::span<T> array(T* p, const int32_t* n) noexcept {
+  const int32_t k = value(n);
+  return p != nullptr && k > 0 ? std::span<T>(p, static_cast<std::size_t>(k)) : std::span<T>();
+}
+
+// An array argument of a fixed element count.
+template <std::size_t N, class T>
+inline std::span<T, N> fixed(T* p) noexcept {
+  return std::span<T, N>(p, N);
+}
+
 inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
 
 // True while the exit routine runs; exported routines then do nothing.
