@@ -145,6 +145,18 @@ VQ2_API void AREALDPREC0(char* result, size_t result_len, const double* x, const
 
 /* ---- Substrings, number counts, dates and times ------------------------------------- */
 
+/* The tabs of line are removed in place. The separator is used at its full length,
+ * trailing blanks included. */
+VQ2_API int32_t NUMBEROFSUBSTRINGS(char* line, const char* separator, size_t line_len,
+                                   size_t separator_len);
+VQ2_API void SUBSTRING(char* result, size_t result_len, const char* line, const char* separator,
+                       const int32_t* n, size_t line_len, size_t separator_len);
+VQ2_API int32_t NUMBEROFNUMBERS(const char* line, size_t line_len);
+/* date: "YYYYMMDD". -1 for an unreadable field, a month outside 1 to 12 or a date_len
+ * below 8. */
+VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
+
+
 /* ---- end of substrings and dates ---------------------------------------------------- */
 
 /* ---- File names and folder paths ---------------------------------------------------- */
