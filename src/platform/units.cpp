@@ -1,17 +1,852 @@
 #include "platform/units.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/system.h"
 #include "text/fixed.h"
 
 namespace vq2::platform {
 
+namespace {
+
+constexpr std::size_t kDefaultBuffer = 64 * 1024;
+constexpr std::size_t kMinBlock = 512;
+constexpr std::size_t kMaxBlock = 64 * 1024 * 1024;
+constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
+constexpr uint64_t kMaxRecord = std::numeric_limits<int32_t>::max();  // 32-bit length framing
+
+// An open file, shared by every unit that has it open. It keeps one window of the file in
+// memory: the bytes [base, base + len) as they are now, of which those in
+// [base + dirtyLo, base + dirtyHi) have not been written to the file yet.
+struct OpenFile {
+  int fd = -1;
+  bool readable = false;
+  bool writable = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;  // normalised absolute path at open, to recognise a name without a file
+  pid_t owner = 0;   // the process that opened it
+  int users = 0;     // units that have it open
+  std::unique_ptr<char[]> buf;
+  std::size_t cap = kDefaultBuffer;
+  int64_t base = 0;
+  std::size_t len = 0;
+  std::size_t dirtyLo = 0;
+  std::size_t dirtyHi = 0;
+  int64_t size = 0;        // size of the file including output not yet written
+  int64_t writtenEnd = 0;  // end of the furthest byte written through this file
+
+  bool dirty() const { return dirtyHi > dirtyLo; }
+  int64_t end() const { return base + static_cast<int64_t>(len); }
+  bool holds(int64_t pos) const { return pos >= base && pos < end(); }
+};
+
+struct Unit {
+  std::string name;
+  OpenOptions options;
+  OpenFile* file = nullptr;
+  int64_t pos = 0;
+  bool lineOpen = false;  // a formatted line was written without its end
+  bool canRead = false;
+  bool canWrite = false;
+  bool flushEachWrite = false;
+};
+
+int close_unit_in(int32_t number);
+
+struct Table {
+  std::map<int32_t, Unit> units;
+  std::vector<std::unique_ptr<OpenFile>> files;
+  int32_t lastNumber = 0;
+  Unit* last = nullptr;  // the unit found last: most calls use the same unit again
+  std::string scratch;   // an unformatted record read as one value
+
+  // At the end of the process every unit that this process opened is closed, so buffered
+  // output and open lines reach their files. Units inherited by a forked child are left to
+  // the process that opened them.
+  ~Table() {
+    const pid_t self = ::getpid();
+    std::vector<int32_t> mine;
+    for (const auto& [number, unit] : units)
+      if (unit.file->owner == self) mine.push_back(number);
+    for (const int32_t number : mine) close_unit_in(number);
+  }
+};
+
+Table g_table;
+
+Unit* find_unit(int32_t number) {
+  if (g_table.last != nullptr && g_table.lastNumber == number) return g_table.last;
+  const auto it = g_table.units.find(number);
+  if (it == g_table.units.end()) return nullptr;
+  g_table.last = &it->second;
+  g_table.lastNumber = number;
+  return g_table.last;
+}
+
+OpenFile* find_file(dev_t dev, ino_t ino) {
+  for (const auto& f : g_table.files)
+    if (f->dev == dev && f->ino == ino) return f.get();
+  return nullptr;
+}
+
+std::string normalised(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(path, ec);
+  return ec ? path : p.lexically_normal().string();
+}
+
+// ---- Plain file I/O -----------------------------------------------------------------
+
+int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd, p, n, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += w;
+  }
+  return kOk;
+}
+
+// Reads up to n bytes; got tells how many there were before the end of the file.
+int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<int64_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return kOk;
+}
+
+// ---- The window of an open file ------------------------------------------------------
+
+int flush(OpenFile& f) {
+  if (!f.dirty()) return kOk;
+  const int rc = pwrite_all(f.fd, f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo,
+                            f.base + static_cast<int64_t>(f.dirtyLo));
+  if (rc == kOk) f.dirtyLo = f.dirtyHi = 0;
+  return rc;
+}
+
+void drop_window(OpenFile& f) {
+  f.len = 0;
+  f.dirtyLo = f.dirtyHi = 0;
+}
+
+void ensure_buffer(OpenFile& f) {
+  if (!f.buf) f.buf = std::make_unique_for_overwrite<char[]>(f.cap);
+}
+
+// The size of the file now: as the system reports it, with output not yet written.
+int64_t current_size(OpenFile& f) {
+  struct stat st {};
+  if (::fstat(f.fd, &st) == 0) {
+    f.size = static_cast<int64_t>(st.st_size);
+    if (f.dirty()) f.size = std::max(f.size, f.base + static_cast<int64_t>(f.dirtyHi));
+  }
+  return f.size;
+}
+
+// Moves the window to start at pos, filled with what the file holds there.
+int load(OpenFile& f, int64_t pos) {
+  if (const int rc = flush(f)) return rc;
+  ensure_buffer(f);
+  f.base = pos;
+  f.len = 0;
+  std::size_t got = 0;
+  if (const int rc = pread_all(f.fd, f.buf.get(), f.cap, pos, got)) return rc;
+  f.len = got;
+  if (got > 0 && got < f.cap) f.size = pos + static_cast<int64_t>(got);
+  return kOk;
+}
+
+// Reads n bytes at pos; got tells how many there were before the end of the file.
+int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const int64_t p = pos + static_cast<int64_t>(got);
+    if (f.holds(p)) {
+      const std::size_t k = std::min(n - got, static_cast<std::size_t>(f.end() - p));
+      std::memcpy(dst + got, f.buf.get() + (p - f.base), k);
+      got += k;
+      continue;
+    }
+    if (n - got >= f.cap) {  // a large read goes straight into the caller's memory
+      if (const int rc = flush(f)) return rc;
+      std::size_t k = 0;
+      const int rc = pread_all(f.fd, dst + got, n - got, p, k);
+      got += k;
+      return rc;
+    }
+    if (const int rc = load(f, p)) return rc;
+    if (f.len == 0) break;  // the end of the file
+  }
+  return kOk;
+}
+
+int write_at(OpenFile& f, int64_t pos, const char* src, std::size_t n) {
+  if (n == 0) return kOk;
+  const int64_t end = pos + static_cast<int64_t>(n);
+  const bool fits = pos >= f.base && pos <= f.end() && end <= f.base + static_cast<int64_t>(f.cap);
+  if (!fits) {
+    if (const int rc = flush(f)) return rc;
+    if (n >= f.cap) {  // a large write goes straight to the file
+      drop_window(f);
+      if (const int rc = pwrite_all(f.fd, src, n, pos)) return rc;
+      f.size = std::max(f.size, end);
+      f.writtenEnd = std::max(f.writtenEnd, end);
+      return kOk;
+    }
+    f.base = pos;
+    f.len = 0;
+  }
+  ensure_buffer(f);
+  const std::size_t off = static_cast<std::size_t>(pos - f.base);
+  std::memcpy(f.buf.get() + off, src, n);
+  f.len = std::max(f.len, off + n);
+  if (f.dirty()) {
+    f.dirtyLo = std::min(f.dirtyLo, off);
+    f.dirtyHi = std::max(f.dirtyHi, off + n);
+  } else {
+    f.dirtyLo = off;
+    f.dirtyHi = off + n;
+  }
+  f.size = std::max(f.size, end);
+  f.writtenEnd = std::max(f.writtenEnd, end);
+  return kOk;
+}
+
+// Cuts the file after the furthest byte written through it.
+int truncate_to_written(OpenFile& f) {
+  if (const int rc = flush(f)) return rc;
+  if (current_size(f) <= f.writtenEnd) return kOk;
+  if (::ftruncate(f.fd, f.writtenEnd) != 0) return errno;
+  f.size = f.writtenEnd;
+  if (f.end() > f.writtenEnd) f.len = f.base < f.writtenEnd ? f.writtenEnd - f.base : 0;
+  return kOk;
+}
+
+// ---- Unit operations ----------------------------------------------------------------
+
+bool raw_access(const Unit& u) {
+  return u.options.form == FileForm::Binary || u.options.access == FileAccess::Direct;
+}
+
+int put_bytes(Unit& u, const void* data, std::size_t n) {
+  if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
+  if (const int rc = write_at(*u.file, u.pos, static_cast<const char*>(data), n)) return rc;
+  u.pos += static_cast<int64_t>(n);
+  return kOk;
+}
+
+// Reads n bytes at the unit's position; kEnd when the file ends before them (the position
+// then stands at the end).
+int get_bytes(Unit& u, void* data, std::size_t n) {
+  if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
+  std::size_t got = 0;
+  const int rc = read_at(*u.file, u.pos, static_cast<char*>(data), n, got);
+  u.pos += static_cast<int64_t>(got);
+  if (rc != kOk) return rc;
+  return got < n ? kEnd : kOk;
+}
+
+int end_line(Unit& u) {
+  if (!u.lineOpen) return kOk;
+  u.lineOpen = false;
+  if (const int rc = put_bytes(u, "\n", 1)) return rc;
+  return u.flushEachWrite ? flush(*u.file) : kOk;
+}
+
+void copy_in_order(const void* src, void* dst, std::size_t n, ByteOrder order) {
+  std::memcpy(dst, src, n);
+  const bool little = std::endian::native == std::endian::little;
+  if ((order == ByteOrder::Little) != little) {
+    char* d = static_cast<char*>(dst);
+    std::reverse(d, d + n);
+  }
+}
+
+uint32_t le32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// Reads one unformatted record at the unit's position.
+int read_framed(Unit& u, std::string& record) {
+  OpenFile& f = *u.file;
+  unsigned char head[4];
+  std::size_t got = 0;
+  if (const int rc = read_at(f, u.pos, reinterpret_cast<char*>(head), 4, got)) return rc;
+  if (got == 0) return kEnd;
+  if (got < 4) return kBadRecord;
+  const uint64_t n = le32(head);
+  if (n > kMaxRecord) return kBadRecord;
+  const int64_t next = u.pos + 8 + static_cast<int64_t>(n);
+  if (next > f.size && next > current_size(f)) return kBadRecord;  // cut short
+  record.resize(n);
+  if (const int rc = read_at(f, u.pos + 4, record.data(), n, got)) return rc;
+  if (got < n) return kBadRecord;
+  unsigned char tail[4];
+  if (const int rc =
+          read_at(f, u.pos + 4 + static_cast<int64_t>(n), reinterpret_cast<char*>(tail), 4, got))
+    return rc;
+  if (got < 4 || le32(tail) != n) return kBadRecord;
+  u.pos = next;
+  return kOk;
+}
+
+int write_framed(Unit& u, std::string_view record) {
+  if (record.size() > kMaxRecord) return kBadArgument;
+  const auto n = static_cast<uint32_t>(record.size());
+  const unsigned char length[4] = {
+      static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+      static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
+  if (const int rc = put_bytes(u, length, 4)) return rc;
+  if (const int rc = put_bytes(u, record.data(), record.size())) return rc;
+  return put_bytes(u, length, 4);
+}
+
+// Steps back over the line that ends before the unit's position.
+int back_one_line(Unit& u) {
+  OpenFile& f = *u.file;
+  int64_t limit = std::min(u.pos, f.size);  // the start is the last "\n" before limit
+  bool first = true;
+  while (limit > 0) {
+    if (!f.holds(limit - 1)) {
+      if (const int rc = load(f, std::max<int64_t>(0, limit - static_cast<int64_t>(f.cap))))
+        return rc;
+      if (!f.holds(limit - 1)) {  // the file is shorter than it was
+        limit = f.end();
+        continue;
+      }
+    }
+    const char* b = f.buf.get();
+    const auto n = static_cast<std::size_t>(limit - f.base);
+    if (first) {
+      first = false;
+      if (b[n - 1] == '\n') {  // the end of the line stepped back over
+        --limit;
+        continue;
+      }
+    }
+    if (const void* q = ::memrchr(b, '\n', n)) {
+      u.pos = f.base + (static_cast<const char*>(q) - b) + 1;
+      return kOk;
+    }
+    limit = f.base;
+  }
+  u.pos = 0;
+  return kOk;
+}
+
+int back_one_record(Unit& u) {
+  if (u.pos == 0) return kOk;
+  if (u.pos < 8) return kBadRecord;
+  unsigned char tail[4];
+  std::size_t got = 0;
+  if (const int rc = read_at(*u.file, u.pos - 4, reinterpret_cast<char*>(tail), 4, got)) return rc;
+  if (got < 4) return kBadRecord;
+  const int64_t start = u.pos - 8 - static_cast<int64_t>(le32(tail));
+  if (start < 0) return kBadRecord;
+  u.pos = start;
+  return kOk;
+}
+
+// Where the bytes of a line go: a fixed-length text or a string.
+struct FixedSink {
+  char* out;
+  std::size_t cap;
+  std::size_t n = 0;
+  void append(const char* p, std::size_t k) {
+    const std::size_t c = std::min(k, cap - n);
+    if (c > 0) std::memcpy(out + n, p, c);
+    n += c;
+  }
+  void finish(std::size_t length) {
+    const std::size_t keep = std::min(length, n);
+    if (keep < cap) std::memset(out + keep, ' ', cap - keep);
+  }
+};
+
+struct StringSink {
+  std::string& out;
+  bool started = false;
+  void append(const char* p, std::size_t k) {
+    if (!started) out.clear();
+    started = true;
+    out.append(p, k);
+  }
+  void finish(std::size_t length) {
+    if (!started) out.clear();
+    out.resize(length);
+  }
+};
+
+template <class Sink>
+int read_line_into(int32_t unit, Sink& sink) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (u->options.form != FileForm::Formatted || !u->canRead) return kWrongUse;
+  if (const int rc = end_line(*u)) return rc;
+  OpenFile& f = *u->file;
+  bool any = false;  // a character or the end of the line was met
+  std::size_t length = 0;
+  char last = '\0';
+  for (;;) {
+    if (!f.holds(u->pos)) {
+      if (const int rc = load(f, u->pos)) return rc;
+      if (f.len == 0) break;  // the end of the file
+    }
+    const char* p = f.buf.get() + (u->pos - f.base);
+    const auto avail = static_cast<std::size_t>(f.end() - u->pos);
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', avail));
+    const std::size_t seg = nl != nullptr ? static_cast<std::size_t>(nl - p) : avail;
+    any = true;
+    if (seg > 0) {
+      sink.append(p, seg);
+      length += seg;
+      last = p[seg - 1];
+    }
+    u->pos += static_cast<int64_t>(seg);
+    if (nl != nullptr) {
+      u->pos += 1;
+      break;
+    }
+  }
+  if (!any) return kEnd;
+  sink.finish(last == '\r' ? length - 1 : length);
+  return kOk;
+}
+
+int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
+  if (find_unit(unit) != nullptr) close_unit_in(unit);
+  if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
+    return kBadArgument;
+  if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
+  const std::string path = posix_path(name);
+  if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
+
+  bool wantRead = o.action != FileAction::Write;
+  bool wantWrite = o.action != FileAction::Read;
+
+  // The file may be open on another unit: what that unit buffered is written first, since
+  // this open may cut the file.
+  struct stat st {};
+  if (o.status == FileStatus::Replace && ::stat(path.c_str(), &st) == 0)
+    if (OpenFile* other = find_file(st.st_dev, st.st_ino)) flush(*other);
+
+  int create = O_CLOEXEC;
+  if (o.status == FileStatus::Replace) create |= O_CREAT | O_TRUNC;
+  if (o.status == FileStatus::Unknown) create |= O_CREAT;
+  const auto mode = [](bool r, bool w) { return r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY; };
+  int fd = ::open(path.c_str(), create | mode(wantRead, wantWrite), 0666);
+  if (fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
+      (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+    wantWrite = false;
+    fd = ::open(path.c_str(), create | O_RDONLY, 0666);
+  }
+  if (fd < 0) return errno;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int rc = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return rc;
+  }
+
+  OpenFile* f = find_file(st.st_dev, st.st_ino);
+  if (f != nullptr) {
+    // Shared with other units: one descriptor that allows what all of them need.
+    const bool needRead = f->readable || wantRead;
+    const bool needWrite = f->writable || wantWrite;
+    if (wantRead == needRead && wantWrite == needWrite) {
+      ::close(f->fd);
+      f->fd = fd;
+    } else if (f->readable == needRead && f->writable == needWrite) {
+      ::close(fd);
+    } else {
+      const int both = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      struct stat st2 {};
+      if (both < 0 || ::fstat(both, &st2) != 0 || st2.st_dev != st.st_dev ||
+          st2.st_ino != st.st_ino) {
+        const int rc = both < 0 ? errno : EBUSY;
+        if (both >= 0) ::close(both);
+        ::close(fd);
+        return rc;
+      }
+      ::close(fd);
+      ::close(f->fd);
+      f->fd = both;
+    }
+    f->readable = needRead;
+    f->writable = needWrite;
+    if (o.status == FileStatus::Replace) {
+      drop_window(*f);
+      f->size = 0;
+      f->writtenEnd = 0;
+    }
+  } else {
+    auto created = std::make_unique<OpenFile>();
+    f = created.get();
+    f->fd = fd;
+    f->readable = wantRead;
+    f->writable = wantWrite;
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+    f->path = normalised(path);
+    f->owner = ::getpid();
+    f->size = static_cast<int64_t>(st.st_size);
+    g_table.files.push_back(std::move(created));
+  }
+  if (o.blockSize > 0) {
+    const std::size_t block =
+        std::clamp(static_cast<std::size_t>(o.blockSize), kMinBlock, kMaxBlock);
+    if (f->users == 0) {
+      f->cap = block;
+    } else if (block > f->cap) {
+      flush(*f);
+      drop_window(*f);
+      f->buf.reset();
+      f->cap = block;
+    }
+  }
+  ++f->users;
+
+  Unit u;
+  u.name = std::string(stripped(name));
+  u.options = o;
+  u.file = f;
+  u.pos = o.access == FileAccess::Append ? f->size : 0;
+  u.canRead = wantRead;
+  u.canWrite = wantWrite;
+  u.flushEachWrite = o.form == FileForm::Formatted && o.blockSize <= 0;
+  g_table.units[unit] = std::move(u);
+  g_table.last = nullptr;
+  return kOk;
+}
+
+int close_unit_in(int32_t number) {
+  const auto it = g_table.units.find(number);
+  if (it == g_table.units.end()) return kOk;
+  Unit& u = it->second;
+  OpenFile* f = u.file;
+  int rc = end_line(u);
+  const int flushed = flush(*f);
+  if (rc == kOk) rc = flushed;
+  if (flushed == kOk && u.options.truncateAtClose && u.canWrite) {
+    const int cut = truncate_to_written(*f);
+    if (rc == kOk) rc = cut;
+  }
+  g_table.units.erase(it);
+  g_table.last = nullptr;
+  if (--f->users == 0) {
+    if (::close(f->fd) != 0 && rc == kOk) rc = errno;
+    std::erase_if(g_table.files, [f](const auto& p) { return p.get() == f; });
+  }
+  return rc;
+}
+
+// The unit for a value or byte read or write, or the failure.
+int raw_unit(int32_t unit, bool write, Unit*& u) {
+  u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (write ? !u->canWrite : !u->canRead) return kWrongUse;
+  return kOk;
+}
+
+bool valid_value_size(std::size_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+}  // namespace
+
+// ---- Public interface -------------------------------------------------------------------
+
+std::string status_text(int status) {
+  switch (status) {
+    case kOk:
+      return "no error";
+    case kEnd:
+      return "end of file";
+    case kNotOpen:
+      return "unit not open";
+    case kWrongUse:
+      return "operation not allowed by the unit's form, access or action";
+    case kBadArgument:
+      return "invalid file name, option, size, record number or position";
+    case kBadRecord:
+      return "broken record length framing";
+    default:
+      break;
+  }
+  if (status > 0 && status < 1000)
+    if (const char* d = ::strerrordesc_np(status)) return d;
+  return "unknown status " + std::to_string(status);
+}
+
 std::string posix_path(std::string_view name) {
   std::string p(stripped(name));
   if (p.size() >= 2 && is_letter(p[0]) && p[1] == ':') p.erase(0, 2);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::replace(p.begin(), p.end(), '\\', '/');
   return p;
 }
 
-void close_all_units() {}
+int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
+              std::string* message) {
+  const int rc = open_in(unit, name, options);
+  if (rc != kOk && message != nullptr) *message = open_failure_report(unit, name, rc);
+  return rc;
+}
+
+std::string open_failure_report(int32_t unit, std::string_view name, int status) {
+  std::string r = "Unable to open file \"";
+  r.append(stripped(name));
+  r += "\" on unit ";
+  r += std::to_string(unit);
+  r += ": ";
+  r += status_text(status);
+  return r;
+}
+
+void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options) {
+  std::string report;
+  if (open_unit(unit, name, options, &report) == kOk) return;
+  console::write(report);
+  end_process(1);
+}
+
+int close_unit(int32_t unit) { return close_unit_in(unit); }
+
+void close_all_units() {
+  std::vector<int32_t> numbers;
+  numbers.reserve(g_table.units.size());
+  for (const auto& entry : g_table.units) numbers.push_back(entry.first);
+  for (const int32_t number : numbers) close_unit_in(number);
+}
+
+NameInquiry inquire_name(std::string_view name) {
+  NameInquiry r;
+  const std::string path = posix_path(name);
+  if (path.empty() || path.find('\0') != std::string::npos) return r;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    r.exists = true;
+    for (const auto& [number, unit] : g_table.units) {
+      if (unit.file->dev == st.st_dev && unit.file->ino == st.st_ino) {
+        r.opened = true;
+        r.unit = number;
+        break;
+      }
+    }
+    return r;
+  }
+  const std::string full = normalised(path);
+  for (const auto& [number, unit] : g_table.units) {
+    if (unit.file->path == full) {
+      r.opened = true;
+      r.unit = number;
+      break;
+    }
+  }
+  return r;
+}
+
+bool unit_is_open(int32_t unit) { return find_unit(unit) != nullptr; }
+
+std::string unit_name(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  return u != nullptr ? u->name : std::string();
+}
+
+std::optional<OpenOptions> unit_options(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  if (u == nullptr) return std::nullopt;
+  return u->options;
+}
+
+int read_line(int32_t unit, std::span<char> out) {
+  FixedSink sink{out.data(), out.size()};
+  return read_line_into(unit, sink);
+}
+
+int read_line(int32_t unit, std::string& out) {
+  StringSink sink{out};
+  return read_line_into(unit, sink);
+}
+
+int write_text(int32_t unit, std::string_view text, bool advance) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (u->options.form != FileForm::Formatted || !u->canWrite) return kWrongUse;
+  int rc = put_bytes(*u, text.data(), text.size());
+  if (rc == kOk && advance) rc = put_bytes(*u, "\n", 1);
+  if (rc != kOk) return rc;
+  u->lineOpen = !advance;
+  return u->flushEachWrite ? flush(*u->file) : kOk;
+}
+
+int flush_unit(int32_t unit) {
+  Unit* u = find_unit(unit);
+  return u != nullptr ? flush(*u->file) : kNotOpen;
+}
+
+int backspace_unit(int32_t unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (u->options.access == FileAccess::Direct || u->options.form == FileForm::Binary || !u->canRead)
+    return kWrongUse;
+  if (const int rc = end_line(*u)) return rc;
+  return u->options.form == FileForm::Formatted ? back_one_line(*u) : back_one_record(*u);
+}
+
+int rewind_unit(int32_t unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  const int rc = end_line(*u);
+  u->pos = 0;
+  return rc;
+}
+
+bool at_end(int32_t unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return false;
+  if (u->pos < u->file->size) return false;
+  return u->pos >= current_size(*u->file);
+}
+
+int read_bytes(int32_t unit, void* data, std::size_t size) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, false, u)) return rc;
+  if (!raw_access(*u)) return kWrongUse;
+  if (data == nullptr && size > 0) return kBadArgument;
+  return get_bytes(*u, data, size);
+}
+
+int write_bytes(int32_t unit, const void* data, std::size_t size) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, true, u)) return rc;
+  if (!raw_access(*u)) return kWrongUse;
+  if (data == nullptr && size > 0) return kBadArgument;
+  return put_bytes(*u, data, size);
+}
+
+int read_value(int32_t unit, void* value, std::size_t size, ByteOrder order) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, false, u)) return rc;
+  if (!valid_value_size(size) || value == nullptr) return kBadArgument;
+  char bytes[8];
+  if (raw_access(*u)) {
+    if (const int rc = get_bytes(*u, bytes, size)) return rc;
+  } else if (u->options.form == FileForm::Unformatted) {
+    if (const int rc = read_framed(*u, g_table.scratch)) return rc;
+    if (g_table.scratch.size() < size) return kBadRecord;
+    std::memcpy(bytes, g_table.scratch.data(), size);
+  } else {
+    return kWrongUse;
+  }
+  copy_in_order(bytes, value, size, order);
+  return kOk;
+}
+
+int write_value(int32_t unit, const void* value, std::size_t size, ByteOrder order) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, true, u)) return rc;
+  if (!valid_value_size(size) || value == nullptr) return kBadArgument;
+  char bytes[8];
+  copy_in_order(value, bytes, size, order);
+  if (raw_access(*u)) return put_bytes(*u, bytes, size);
+  if (u->options.form == FileForm::Unformatted) return write_framed(*u, {bytes, size});
+  return kWrongUse;
+}
+
+int read_value(int32_t unit, void* value, std::size_t size) {
+  return read_value(unit, value, size, unit_byte_order(unit));
+}
+
+int write_value(int32_t unit, const void* value, std::size_t size) {
+  return write_value(unit, value, size, unit_byte_order(unit));
+}
+
+ByteOrder unit_byte_order(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  return u != nullptr ? u->options.byteOrder : ByteOrder::Little;
+}
+
+int64_t unit_position(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  return u != nullptr ? u->pos : -1;
+}
+
+int seek_unit(int32_t unit, int64_t offset) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (offset < 0) return kBadArgument;
+  const int rc = end_line(*u);
+  u->pos = offset;
+  return rc;
+}
+
+int64_t unit_size(int32_t unit) {
+  Unit* u = find_unit(unit);
+  return u != nullptr ? current_size(*u->file) : -1;
+}
+
+int read_record(int32_t unit, std::string& record) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, false, u)) return rc;
+  if (u->options.form != FileForm::Unformatted || u->options.access == FileAccess::Direct)
+    return kWrongUse;
+  return read_framed(*u, record);
+}
+
+int write_record(int32_t unit, std::string_view record) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, true, u)) return rc;
+  if (u->options.form != FileForm::Unformatted || u->options.access == FileAccess::Direct)
+    return kWrongUse;
+  return write_framed(*u, record);
+}
+
+int seek_record(int32_t unit, int64_t record) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  if (u->options.access != FileAccess::Direct) return kWrongUse;
+  const int64_t length = u->options.recordLength;
+  if (record < 1 || record - 1 > kMaxInt64 / length) return kBadArgument;
+  u->pos = (record - 1) * length;
+  return kOk;
+}
+
+int read_direct(int32_t unit, int64_t record, void* data, std::size_t size) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, false, u)) return rc;
+  if (const int rc = seek_record(unit, record)) return rc;
+  return read_bytes(unit, data, size);
+}
+
+int write_direct(int32_t unit, int64_t record, const void* data, std::size_t size) {
+  Unit* u = nullptr;
+  if (const int rc = raw_unit(unit, true, u)) return rc;
+  if (const int rc = seek_record(unit, record)) return rc;
+  return write_bytes(unit, data, size);
+}
 
 }  // namespace vq2::platform

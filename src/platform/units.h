@@ -1,90 +1,140 @@
 // The record file service on integer unit numbers.
 //
-// A table of open units maps a unit number to an open file with its form, access, byte
-// order and position. File names are Windows-style strings inside the library (backslashes,
-// drive letters); they are mapped to POSIX paths here only (posix_path).
+// A table of open units maps a unit number (any 32-bit integer) to an open file with its
+// options, its own position and, for text files, whether its last line was left open. File
+// names are Windows-style strings inside the library (backslashes, drive letters); they are
+// mapped to POSIX paths here only (posix_path).
 //
-// Forms: formatted files hold text lines; unformatted files hold records framed by their
-// byte length (a 4-byte little-endian length before and after each record); binary files
-// are plain byte streams. Direct access reads and writes fixed-length records by number.
+// Forms: formatted files hold text lines ending in "\n" (a trailing CR is dropped when a line
+// is read, and a last line without a newline is still a line); unformatted files hold records
+// framed by their byte length (a 4-byte little-endian length before and after each record);
+// binary files are plain byte streams. Direct access reads and writes raw records of
+// recordLength bytes by number (from 1) in a binary or unformatted file.
 //
-// Status codes: 0 success, kEnd at end of file, any positive value a failure.
+// One file may be open on several units at once (for example once per byte order): the units
+// keep their own positions and share one buffer, so every unit sees what another unit wrote,
+// and the bytes on disk are those of the writes in the order they were made.
+//
+// Buffering: reads always go through a buffer. Output to a formatted unit reaches the file at
+// the end of every write call unless a block size is given; binary and unformatted output is
+// buffered. Everything buffered reaches the file at flush_unit, close_unit, close_all_units
+// and when the process ends normally (exit), so an ended run loses no data.
+//
+// Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
+// codes below, or an operating-system error number (errno, below 1000). status_text gives a
+// one-line description of any code. No operation crashes on a bad unit or argument.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vq2::platform {
 
+inline constexpr int kOk = 0;
 inline constexpr int kEnd = -1;
+inline constexpr int kNotOpen = 1001;      // the unit is not open
+inline constexpr int kWrongUse = 1002;     // the unit's form, access or action forbids this
+inline constexpr int kBadArgument = 1003;  // bad options, name, size, record number or offset
+inline constexpr int kBadRecord = 1004;    // an unformatted record whose length framing is broken
 
-enum class FileStatus { Old, Replace, Unknown };
+// A one-line description of a status code, the same in every locale.
+std::string status_text(int status);
+
+enum class FileStatus { Old, Replace, Unknown };  // must exist / create or truncate / either
 enum class FileForm { Formatted, Unformatted, Binary };
 enum class FileAccess { Sequential, Append, Direct };
 enum class ByteOrder { Little, Big };
-enum class FileAction { Read, ReadWrite };
+// Default: read and write when the file allows it, else read only (a file that must be
+// created or replaced is always opened for writing). Read and Write restrict the unit.
+enum class FileAction { Default, Read, Write, ReadWrite };
 
 struct OpenOptions {
   FileStatus status = FileStatus::Unknown;
   FileForm form = FileForm::Formatted;
   FileAccess access = FileAccess::Sequential;
-  int32_t recordLength = 0;               // bytes per record, direct access only
-  ByteOrder byteOrder = ByteOrder::Little;  // default order of the binary numbers
-  FileAction action = FileAction::ReadWrite;
-  bool shared = false;                    // other units and programs may open it too
-  int32_t blockSize = 0;                  // output buffer size when above 0
+  int32_t recordLength = 0;                 // bytes per record, direct access only (1 or more)
+  ByteOrder byteOrder = ByteOrder::Little;  // order of the numbers read and written by default
+  FileAction action = FileAction::Default;
+  bool shared = false;    // advisory: other units and programs may have the file open too
+  int32_t blockSize = 0;  // above 0: output buffered in blocks of this size (512 B to 64 MiB)
+  // Cuts the file at close to the end of the furthest byte written through it, so that an
+  // output that did not replace an older, longer file keeps no tail of it. With several
+  // units on the file, bytes written through any of them count.
+  bool truncateAtClose = false;
 };
 
-// Maps a Windows-style file name to a POSIX path: "\" becomes "/", a drive letter with its
-// colon ("C:") is dropped so that "C:\a" is "/a", trailing blanks are removed.
+// Maps a Windows-style file name to a POSIX path: leading and trailing blanks are removed,
+// a drive letter with its colon at the start is dropped ("C:\run\a.txt" is "/run/a.txt",
+// "C:a.txt" is "a.txt"), and every "\" becomes "/" ("\\server\share" is "//server/share").
+// Names without these are returned unchanged apart from the blanks.
 std::string posix_path(std::string_view name);
 
-// Opens the named file on the unit. Returns 0 or a failure code; message (when given)
-// receives the service's own report of a failure. A unit that is open is closed first.
+// Opens the named file on the unit. A unit that is open is closed first. Returns kOk or a
+// failure code; message (when given) receives the service's one-line report of a failure.
 int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
               std::string* message = nullptr);
 
-// As open_unit, but a failure ends the process after printing the service's report.
+// As open_unit, but a failure prints the service's report on the console and ends the
+// process with a non-zero status.
 void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options);
 
-// Closes the unit; a unit that is not open is left alone (returns 0). A formatted file whose
-// last line was left open gets its line ended first.
+// The report open_unit gives for a failure with the status.
+std::string open_failure_report(int32_t unit, std::string_view name, int status);
+
+// Closes the unit: a formatted line left open is ended, buffered output written, the file
+// cut when truncateAtClose asks for it. A unit that is not open is left alone (kOk). The
+// unit is closed even when writing its last output fails; that failure is returned.
 int close_unit(int32_t unit);
 
-// Closes every open unit.
+// Closes every open unit, in the order of their numbers.
 void close_all_units();
 
 struct NameInquiry {
   bool exists = false;  // the file exists
   bool opened = false;  // it is open on a unit of this process
-  int32_t unit = 0;     // that unit, 0 when not open
+  int32_t unit = 0;     // the lowest such unit, 0 when not open
 };
+// Two names of one file (links, "." and "..", drive letters) are recognised by the file's
+// device and inode; a name whose file does not exist is compared by its normalised path.
 NameInquiry inquire_name(std::string_view name);
 
 bool unit_is_open(int32_t unit);
 std::string unit_name(int32_t unit);  // the name it was opened with, empty when not open
+std::optional<OpenOptions> unit_options(int32_t unit);
 
 // Formatted reads and writes.
-// Reads the next line into out, cut or blank-padded to its length. A trailing CR is removed
-// and a last line without a newline is still a line. Returns 0, kEnd or a failure code.
+// Reads the next line into out, cut or blank-padded to its length, or into the string. A
+// trailing CR is removed and a last line without a newline is still a line. Returns kOk,
+// kEnd when no line is left, or a failure code (also for a unit not open, not formatted or
+// not readable); out is unchanged at kEnd.
 int read_line(int32_t unit, std::span<char> out);
 int read_line(int32_t unit, std::string& out);
-// Writes text; with advance the line is ended, without it the line is left open so that
-// the next write continues it.
+// Writes text; with advance the line is ended, without it the line is left open so that the
+// next write continues it (close, rewind, backspace and reads end it first).
 int write_text(int32_t unit, std::string_view text, bool advance = true);
 int flush_unit(int32_t unit);
-int backspace_unit(int32_t unit);  // steps back one line (formatted) or record
+// Steps back one line (formatted) or one record (unformatted sequential); at the start of
+// the file nothing happens. Binary and direct units cannot step back (kWrongUse).
+int backspace_unit(int32_t unit);
 int rewind_unit(int32_t unit);
-bool at_end(int32_t unit);  // true when the next read would meet the end of the file
+// True when the next read would meet the end of the file; false for a unit that is not open
+// (its read fails instead).
+bool at_end(int32_t unit);
 
-// Binary and unformatted reads and writes of numbers in the given byte order.
+// Binary reads and writes at the unit's position (binary form, or any direct unit).
 int read_bytes(int32_t unit, void* data, std::size_t size);
 int write_bytes(int32_t unit, const void* data, std::size_t size);
+// Numbers of 1, 2, 4 or 8 bytes in the given byte order, or in the unit's own order. On an
+// unformatted sequential unit each value is one record (a longer record is read in part).
 int read_value(int32_t unit, void* value, std::size_t size, ByteOrder order);
 int write_value(int32_t unit, const void* value, std::size_t size, ByteOrder order);
+int read_value(int32_t unit, void* value, std::size_t size);
+int write_value(int32_t unit, const void* value, std::size_t size);
 template <class T>
 int read_number(int32_t unit, T& v, ByteOrder order) {
   return read_value(unit, &v, sizeof(T), order);
@@ -93,18 +143,30 @@ template <class T>
 int write_number(int32_t unit, T v, ByteOrder order) {
   return write_value(unit, &v, sizeof(T), order);
 }
-ByteOrder unit_byte_order(int32_t unit);  // the order given at open
+template <class T>
+int read_number(int32_t unit, T& v) {
+  return read_value(unit, &v, sizeof(T));
+}
+template <class T>
+int write_number(int32_t unit, T v) {
+  return write_value(unit, &v, sizeof(T));
+}
+ByteOrder unit_byte_order(int32_t unit);  // the order given at open (Little when not open)
 
-// Stream position in bytes from the start (binary files), for random access.
+// Byte position from the start of the file, for random access; -1 for a unit not open.
 int64_t unit_position(int32_t unit);
-int seek_unit(int32_t unit, int64_t offset);
-int64_t unit_size(int32_t unit);
+int seek_unit(int32_t unit, int64_t offset);  // offset 0 or more; beyond the end is allowed
+int64_t unit_size(int32_t unit);              // -1 for a unit not open
 
 // Unformatted sequential records.
 int read_record(int32_t unit, std::string& record);
 int write_record(int32_t unit, std::string_view record);
 
-// Direct access: record numbers from 1; a record is recordLength bytes.
+// Direct access: record n starts at byte recordLength * (n - 1). A read or write of size
+// bytes starts at the record and runs on into the following records when size is larger
+// than a record; nothing else of the file is touched. Reading past the end gives kEnd.
+// seek_record positions the unit at a record for the value reads and writes above.
+int seek_record(int32_t unit, int64_t record);
 int read_direct(int32_t unit, int64_t record, void* data, std::size_t size);
 int write_direct(int32_t unit, int64_t record, const void* data, std::size_t size);
 

@@ -1,0 +1,828 @@
+#include "platform/units.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "support/child.h"
+#include "support/temp_dir.h"
+
+namespace vq2::platform {
+namespace {
+
+using test::TempDir;
+
+OpenOptions formatted(FileStatus status = FileStatus::Unknown) {
+  OpenOptions o;
+  o.status = status;
+  return o;
+}
+
+OpenOptions binary(FileStatus status = FileStatus::Replace, ByteOrder order = ByteOrder::Little) {
+  OpenOptions o;
+  o.status = status;
+  o.form = FileForm::Binary;
+  o.byteOrder = order;
+  return o;
+}
+
+OpenOptions direct(int32_t recordLength, FileStatus status = FileStatus::Replace) {
+  OpenOptions o = binary(status);
+  o.access = FileAccess::Direct;
+  o.recordLength = recordLength;
+  return o;
+}
+
+std::string bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int c : b) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+std::vector<std::string> read_all_lines(int32_t unit) {
+  std::vector<std::string> lines;
+  std::string line;
+  int rc = kOk;
+  while ((rc = read_line(unit, line)) == kOk) lines.push_back(line);
+  EXPECT_EQ(rc, kEnd);
+  EXPECT_EQ(read_line(unit, line), kEnd);  // the end stays the end
+  return lines;
+}
+
+// ---- Names ----------------------------------------------------------------------------
+
+TEST(PosixPath, MapsWindowsNames) {
+  const struct {
+    std::string_view name, path;
+  } cases[] = {
+      {"C:\\run\\in\\a.txt", "/run/in/a.txt"},
+      {"c:rel\\x.csv", "rel/x.csv"},
+      {"  D:\\x.mif   ", "/x.mif"},
+      {"\\\\server\\share\\f.shp", "//server/share/f.shp"},
+      {"dir/sub\\f.txt", "dir/sub/f.txt"},
+      {"1:\\x", "1:/x"},
+      {"a b.txt  ", "a b.txt"},
+      {"     ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(posix_path(c.name), c.path) << c.name;
+}
+
+// ---- Opening: status, action, reopening ---------------------------------------------------
+
+TEST(Units, StatusDecidesWhatHappensToTheFile) {
+  const struct {
+    FileStatus status;
+    bool exists;
+    int rc;
+    std::string after;  // the file after writing "ab" as one line and closing
+  } cases[] = {
+      {FileStatus::Old, false, ENOENT, ""},      {FileStatus::Old, true, kOk, "ab\n content\n"},
+      {FileStatus::Replace, false, kOk, "ab\n"}, {FileStatus::Replace, true, kOk, "ab\n"},
+      {FileStatus::Unknown, false, kOk, "ab\n"}, {FileStatus::Unknown, true, kOk, "ab\n content\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string name = dir.file("f.txt");
+    if (c.exists) dir.write("f.txt", "old content\n");
+    std::string message;
+    ASSERT_EQ(open_unit(20, name, formatted(c.status), &message), c.rc);
+    if (c.rc != kOk) {
+      EXPECT_EQ(message,
+                "Unable to open file \"" + name + "\" on unit 20: No such file or directory");
+      EXPECT_FALSE(unit_is_open(20));
+      EXPECT_FALSE(std::filesystem::exists(name));
+      continue;
+    }
+    EXPECT_EQ(write_text(20, "ab"), kOk);
+    EXPECT_EQ(close_unit(20), kOk);
+    EXPECT_EQ(TempDir::read(name), c.after);
+  }
+}
+
+TEST(Units, OpeningAnOpenUnitClosesItFirst) {
+  TempDir dir;
+  ASSERT_EQ(open_unit(7, dir.file("a.txt"), formatted()), kOk);
+  ASSERT_EQ(write_text(7, "left open", false), kOk);
+  ASSERT_EQ(open_unit(7, dir.file("b.txt"), formatted()), kOk);
+  EXPECT_EQ(TempDir::read(dir.file("a.txt")), "left open\n");
+  EXPECT_EQ(unit_name(7), dir.file("b.txt"));
+  close_all_units();
+  EXPECT_FALSE(unit_is_open(7));
+}
+
+TEST(Units, AnyUnitNumberAndTheNameAsGiven) {
+  TempDir dir;
+  const std::string name = "  " + dir.file("x.txt") + "   ";
+  for (const int32_t unit : {0, -5, 2147483647, -2147483647 - 1}) {
+    ASSERT_EQ(open_unit(unit, name, formatted()), kOk) << unit;
+    EXPECT_TRUE(unit_is_open(unit));
+    EXPECT_EQ(unit_name(unit), dir.file("x.txt"));
+    ASSERT_TRUE(unit_options(unit).has_value());
+    EXPECT_EQ(unit_options(unit)->form, FileForm::Formatted);
+  }
+  close_all_units();
+  for (const int32_t unit : {0, -5, 2147483647}) EXPECT_FALSE(unit_is_open(unit));
+  EXPECT_EQ(unit_name(0), "");
+  EXPECT_FALSE(unit_options(0).has_value());
+}
+
+TEST(Units, ActionRestrictsTheUnit) {
+  TempDir dir;
+  const std::string name = dir.write("f.txt", "line\n");
+  OpenOptions readOnly = formatted(FileStatus::Old);
+  readOnly.action = FileAction::Read;
+  ASSERT_EQ(open_unit(1, name, readOnly), kOk);
+  EXPECT_EQ(write_text(1, "x"), kWrongUse);
+  std::string line;
+  EXPECT_EQ(read_line(1, line), kOk);
+  EXPECT_EQ(line, "line");
+
+  OpenOptions writeOnly = formatted(FileStatus::Old);
+  writeOnly.action = FileAction::Write;
+  writeOnly.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(2, name, writeOnly), kOk);
+  EXPECT_EQ(read_line(2, line), kWrongUse);  // a failure, not an end
+  EXPECT_EQ(backspace_unit(2), kWrongUse);
+  EXPECT_EQ(write_text(2, "more"), kOk);
+  close_all_units();
+  EXPECT_EQ(TempDir::read(name), "line\nmore\n");
+}
+
+TEST(Units, DefaultActionReadsAFileThatMayNotBeWritten) {
+  if (::geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+  TempDir dir;
+  const std::string name = dir.write("ro.txt", "kept\n");
+  ::chmod(name.c_str(), 0444);
+  ASSERT_EQ(open_unit(3, name, formatted(FileStatus::Old)), kOk);
+  std::string line;
+  EXPECT_EQ(read_line(3, line), kOk);
+  EXPECT_EQ(write_text(3, "x"), kWrongUse);
+  OpenOptions rw = formatted(FileStatus::Old);
+  rw.action = FileAction::ReadWrite;
+  EXPECT_EQ(open_unit(4, name, rw), EACCES);
+  EXPECT_EQ(open_unit(5, name, formatted(FileStatus::Replace)), EACCES);
+  close_all_units();
+}
+
+// ---- Formatted lines ------------------------------------------------------------------
+
+TEST(Units, LinesOfATextFile) {
+  const struct {
+    std::string content;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nlast without newline", {"a", "last without newline"}},
+      {"a\r\nb\r", {"a", "b"}},
+      {"", {}},
+      {"\n", {""}},
+      {"\r\n\r\n", {"", ""}},
+      {"x\ry\n", {"x\ry"}},
+      {"  lead  \n\tt\n", {"  lead  ", "\tt"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(open_unit(8, dir.write("f.txt", c.content), formatted(FileStatus::Old)), kOk);
+    EXPECT_EQ(read_all_lines(8), c.lines) << c.content;
+    close_unit(8);
+  }
+}
+
+TEST(Units, LineIntoAFixedLengthText) {
+  const struct {
+    std::string content;
+    std::size_t length;
+    std::string text;
+  } cases[] = {
+      {"abcdef\n", 4, "abcd"}, {"ab\n", 4, "ab  "}, {"ab\r\n", 3, "ab "}, {"abc\r\n", 3, "abc"},
+      {"\n", 2, "  "},         {"xyz", 5, "xyz  "}, {"abc\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(open_unit(9, dir.write("f.txt", c.content), formatted(FileStatus::Old)), kOk);
+    std::string out(c.length, '#');
+    EXPECT_EQ(read_line(9, std::span<char>(out)), kOk);
+    EXPECT_EQ(out, c.text) << c.content;
+    std::string untouched(c.length, '#');
+    EXPECT_EQ(read_line(9, std::span<char>(untouched)), kEnd);
+    EXPECT_EQ(untouched, std::string(c.length, '#'));  // unchanged at the end
+    close_unit(9);
+  }
+}
+
+TEST(Units, LinesLongerThanTheBuffer) {
+  // A line far beyond the read buffer, and a CR that is the last byte of one buffer while
+  // its newline is the first of the next.
+  const std::string huge(200000, 'h');
+  const std::string edge(65535, 'e');
+  const std::string content = huge + "\r\n" + edge + "\r\n" + "tail";
+  TempDir dir;
+  ASSERT_EQ(open_unit(10, dir.write("big.txt", content), formatted(FileStatus::Old)), kOk);
+  EXPECT_EQ(read_all_lines(10), (std::vector<std::string>{huge, edge, "tail"}));
+  ASSERT_EQ(rewind_unit(10), kOk);
+  std::string fixed(10, '#');
+  EXPECT_EQ(read_line(10, std::span<char>(fixed)), kOk);
+  EXPECT_EQ(fixed, std::string(10, 'h'));
+  std::string line;
+  EXPECT_EQ(read_line(10, line), kOk);
+  EXPECT_EQ(line, edge);
+  // Back over the long lines, across buffers.
+  EXPECT_EQ(backspace_unit(10), kOk);
+  EXPECT_EQ(backspace_unit(10), kOk);
+  EXPECT_EQ(unit_position(10), 0);
+  EXPECT_EQ(read_line(10, line), kOk);
+  EXPECT_EQ(line, huge);
+  close_unit(10);
+}
+
+TEST(Units, BackspaceRewindAndEnd) {
+  TempDir dir;
+  ASSERT_EQ(open_unit(11, dir.write("f.txt", "one\ntwo\r\n\nfour"), formatted(FileStatus::Old)),
+            kOk);
+  std::string line;
+  EXPECT_EQ(backspace_unit(11), kOk);  // at the start: nothing happens
+  EXPECT_EQ(unit_position(11), 0);
+  EXPECT_FALSE(at_end(11));
+  const struct {
+    int op;  // 0 read, 1 backspace, 2 rewind
+    std::string line;
+    bool end;  // at_end afterwards
+  } steps[] = {
+      {0, "one", false}, {0, "two", false}, {1, "", false}, {0, "two", false},
+      {0, "", false},    {0, "four", true}, {1, "", false}, {0, "four", true},
+      {1, "", false},    {1, "", false},    {0, "", false}, {2, "", false},
+      {0, "one", false}, {1, "", false},    {1, "", false}, {0, "one", false},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const auto& s = steps[i];
+    if (s.op == 0) {
+      ASSERT_EQ(read_line(11, line), kOk) << i;
+      EXPECT_EQ(line, s.line) << i;
+    } else {
+      ASSERT_EQ(s.op == 1 ? backspace_unit(11) : rewind_unit(11), kOk) << i;
+    }
+    EXPECT_EQ(at_end(11), s.end) << i;
+  }
+  close_unit(11);
+
+  ASSERT_EQ(open_unit(12, dir.write("empty.txt", ""), formatted(FileStatus::Old)), kOk);
+  EXPECT_TRUE(at_end(12));
+  EXPECT_EQ(read_line(12, line), kEnd);
+  close_unit(12);
+}
+
+TEST(Units, WriteWithAndWithoutLineAdvance) {
+  TempDir dir;
+  const std::string name = dir.file("out.txt");
+  ASSERT_EQ(open_unit(13, name, formatted(FileStatus::Replace)), kOk);
+  EXPECT_EQ(write_text(13, "Trying ", false), kOk);
+  EXPECT_EQ(TempDir::read(name), "Trying ");  // unbuffered: in the file at once
+  EXPECT_EQ(write_text(13, "OK."), kOk);
+  EXPECT_EQ(write_text(13, ""), kOk);
+  EXPECT_EQ(write_text(13, "open", false), kOk);
+  EXPECT_EQ(write_text(13, " still", false), kOk);
+  EXPECT_EQ(TempDir::read(name), "Trying OK.\n\nopen still");
+  EXPECT_EQ(close_unit(13), kOk);  // ends the open line
+  EXPECT_EQ(TempDir::read(name), "Trying OK.\n\nopen still\n");
+
+  // Rewinding after a line left open ends it first.
+  ASSERT_EQ(open_unit(13, name, formatted(FileStatus::Old)), kOk);
+  read_all_lines(13);
+  EXPECT_EQ(write_text(13, "x", false), kOk);
+  EXPECT_EQ(rewind_unit(13), kOk);
+  EXPECT_EQ(read_all_lines(13), (std::vector<std::string>{"Trying OK.", "", "open still", "x"}));
+  close_unit(13);
+}
+
+TEST(Units, BlockSizeBuffersOutputUntilFlush) {
+  TempDir dir;
+  const std::string name = dir.file("blocks.txt");
+  OpenOptions o = formatted(FileStatus::Replace);
+  o.blockSize = 4096;
+  ASSERT_EQ(open_unit(14, name, o), kOk);
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {  // more than one block
+    const std::string l = "line " + std::to_string(i);
+    ASSERT_EQ(write_text(14, l), kOk);
+    expected += l + "\n";
+  }
+  const std::string partial = TempDir::read(name);
+  EXPECT_LT(partial.size(), expected.size());
+  EXPECT_EQ(partial, expected.substr(0, partial.size()));
+  EXPECT_EQ(flush_unit(14), kOk);
+  EXPECT_EQ(TempDir::read(name), expected);
+  EXPECT_EQ(unit_size(14), static_cast<int64_t>(expected.size()));
+  close_unit(14);
+}
+
+TEST(Units, AppendWritesAtTheEnd) {
+  TempDir dir;
+  const std::string text = dir.write("log.txt", "first\n");
+  OpenOptions o = formatted(FileStatus::Unknown);
+  o.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(15, text, o), kOk);
+  EXPECT_TRUE(at_end(15));
+  EXPECT_EQ(write_text(15, "second"), kOk);
+  close_unit(15);
+  EXPECT_EQ(TempDir::read(text), "first\nsecond\n");
+
+  const std::string bin = dir.write("data.bin", bytes({1, 2}));
+  OpenOptions b = binary(FileStatus::Unknown);
+  b.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(15, bin, b), kOk);
+  EXPECT_EQ(unit_position(15), 2);
+  EXPECT_EQ(write_number<int16_t>(15, 0x0304, ByteOrder::Big), kOk);
+  close_unit(15);
+  EXPECT_EQ(TempDir::read(bin), bytes({1, 2, 3, 4}));
+
+  o.status = FileStatus::Unknown;  // append to a file that does not exist yet creates it
+  ASSERT_EQ(open_unit(15, dir.file("new.txt"), o), kOk);
+  EXPECT_EQ(write_text(15, "n"), kOk);
+  close_unit(15);
+  EXPECT_EQ(TempDir::read(dir.file("new.txt")), "n\n");
+}
+
+// ---- Binary values ---------------------------------------------------------------------
+
+struct ValueCase {
+  std::function<int(int32_t, ByteOrder)> write;
+  std::function<bool(int32_t, ByteOrder)> readBack;  // reads the value and compares it
+  std::string little, big;
+};
+
+template <class T>
+ValueCase value_case(T v, std::string little, std::string big) {
+  return {[v](int32_t u, ByteOrder o) { return write_number<T>(u, v, o); },
+          [v](int32_t u, ByteOrder o) {
+            T r{};
+            return read_number(u, r, o) == kOk && std::memcmp(&r, &v, sizeof v) == 0;
+          },
+          std::move(little), std::move(big)};
+}
+
+TEST(Units, BinaryValuesInBothByteOrders) {
+  const ValueCase cases[] = {
+      value_case<int8_t>(-2, bytes({0xfe}), bytes({0xfe})),
+      value_case<uint8_t>(200, bytes({0xc8}), bytes({0xc8})),
+      value_case<int16_t>(0x0102, bytes({2, 1}), bytes({1, 2})),
+      value_case<int16_t>(-2, bytes({0xfe, 0xff}), bytes({0xff, 0xfe})),
+      value_case<int32_t>(9994, bytes({0x0a, 0x27, 0, 0}), bytes({0, 0, 0x27, 0x0a})),
+      value_case<int32_t>(-1000, bytes({0x18, 0xfc, 0xff, 0xff}), bytes({0xff, 0xff, 0xfc, 0x18})),
+      value_case<int64_t>(0x0102030405060708, bytes({8, 7, 6, 5, 4, 3, 2, 1}),
+                          bytes({1, 2, 3, 4, 5, 6, 7, 8})),
+      value_case<float>(1.0f, bytes({0, 0, 0x80, 0x3f}), bytes({0x3f, 0x80, 0, 0})),
+      value_case<double>(-2.5, bytes({0, 0, 0, 0, 0, 0, 4, 0xc0}),
+                         bytes({0xc0, 4, 0, 0, 0, 0, 0, 0})),
+  };
+  for (const ByteOrder order : {ByteOrder::Little, ByteOrder::Big}) {
+    TempDir dir;
+    const std::string name = dir.file("v.bin");
+    std::string expected;
+    ASSERT_EQ(open_unit(16, name, binary()), kOk);
+    for (const auto& c : cases) {
+      ASSERT_EQ(c.write(16, order), kOk);
+      expected += order == ByteOrder::Little ? c.little : c.big;
+    }
+    EXPECT_EQ(close_unit(16), kOk);
+    EXPECT_EQ(TempDir::read(name), expected);
+
+    ASSERT_EQ(open_unit(16, name, binary(FileStatus::Old)), kOk);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      EXPECT_TRUE(cases[i].readBack(16, order)) << i;
+    EXPECT_TRUE(at_end(16));
+    int32_t more = 7;
+    EXPECT_EQ(read_number(16, more, order), kEnd);
+    EXPECT_EQ(more, 7);
+    close_unit(16);
+  }
+}
+
+TEST(Units, UnitByteOrderIsTheDefault) {
+  TempDir dir;
+  const std::string name = dir.file("be.bin");
+  ASSERT_EQ(open_unit(17, name, binary(FileStatus::Replace, ByteOrder::Big)), kOk);
+  EXPECT_EQ(unit_byte_order(17), ByteOrder::Big);
+  EXPECT_EQ(write_number<int32_t>(17, 50), kOk);
+  EXPECT_EQ(write_number<double>(17, 1.0), kOk);
+  EXPECT_EQ(seek_unit(17, 0), kOk);
+  int32_t i = 0;
+  EXPECT_EQ(read_number(17, i), kOk);
+  EXPECT_EQ(i, 50);
+  EXPECT_EQ(unit_position(17), 4);
+  close_unit(17);
+  EXPECT_EQ(TempDir::read(name), bytes({0, 0, 0, 50, 0x3f, 0xf0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Units, RawBytesPositionAndSize) {
+  TempDir dir;
+  const std::string name = dir.file("raw.bin");
+  ASSERT_EQ(open_unit(18, name, binary()), kOk);
+  EXPECT_EQ(write_bytes(18, "abcdef", 6), kOk);
+  EXPECT_EQ(unit_size(18), 6);
+  EXPECT_EQ(seek_unit(18, 10), kOk);  // beyond the end: the gap reads as zeros
+  EXPECT_EQ(write_bytes(18, "z", 1), kOk);
+  EXPECT_EQ(unit_size(18), 11);
+  EXPECT_EQ(seek_unit(18, 2), kOk);
+  char b[4] = {};
+  EXPECT_EQ(read_bytes(18, b, 4), kOk);
+  EXPECT_EQ(std::string(b, 4), "cdef");
+  EXPECT_EQ(unit_position(18), 6);
+  char rest[8] = {};
+  EXPECT_EQ(read_bytes(18, rest, 8), kEnd);  // only five bytes left
+  EXPECT_EQ(unit_position(18), 11);
+  EXPECT_TRUE(at_end(18));
+  close_unit(18);
+  EXPECT_EQ(TempDir::read(name), std::string("abcdef\0\0\0\0z", 11));
+}
+
+TEST(Units, LargeBinaryWritesAndReadsPassTheBuffer) {
+  TempDir dir;
+  const std::string name = dir.file("large.bin");
+  std::string data(300000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7);
+  ASSERT_EQ(open_unit(19, name, binary()), kOk);
+  EXPECT_EQ(write_bytes(19, "<", 1), kOk);
+  EXPECT_EQ(write_bytes(19, data.data(), data.size()), kOk);
+  EXPECT_EQ(write_bytes(19, ">", 1), kOk);
+  EXPECT_EQ(rewind_unit(19), kOk);
+  std::string back(data.size() + 2, '\0');
+  EXPECT_EQ(read_bytes(19, back.data(), back.size()), kOk);
+  EXPECT_EQ(back, "<" + data + ">");
+  close_unit(19);
+  EXPECT_EQ(TempDir::read(name), "<" + data + ">");
+}
+
+// Two units on one file, one per byte order, writing each field through its own unit and
+// zeros of the same length through the other, zeros first: the bytes are those of a single
+// writer. An older, longer file is cut to the written size at close.
+TEST(Units, TwoUnitsOnOneFileWriteInProgramOrder) {
+  TempDir dir;
+  const std::string name = dir.write("pair.shx", std::string(5000, 'X'));
+  OpenOptions le = binary(FileStatus::Unknown, ByteOrder::Little);
+  le.shared = true;
+  le.truncateAtClose = true;
+  OpenOptions be = le;
+  be.byteOrder = ByteOrder::Big;
+  ASSERT_EQ(open_unit(30, name, le), kOk);
+  ASSERT_EQ(open_unit(31, name, be), kOk);
+  const auto field = [](int32_t zeros, int32_t value, int32_t v) {
+    ASSERT_EQ(write_number<int32_t>(zeros, 0), kOk);
+    ASSERT_EQ(write_number<int32_t>(value, v), kOk);
+  };
+  field(30, 31, 9994);             // big-endian file code
+  field(31, 30, 1000);             // little-endian version
+  EXPECT_EQ(close_unit(30), kOk);  // the little-endian unit is done after its part
+  ASSERT_EQ(write_number<int32_t>(31, 50), kOk);
+  ASSERT_EQ(write_number<int32_t>(31, 10), kOk);
+  EXPECT_EQ(close_unit(31), kOk);
+  EXPECT_EQ(TempDir::read(name),
+            bytes({0, 0, 0x27, 0x0a, 0xe8, 3, 0, 0, 0, 0, 0, 50, 0, 0, 0, 10}));
+}
+
+TEST(Units, ReplacingAFileOpenOnAnotherUnit) {
+  TempDir dir;
+  const std::string name = dir.file("r.bin");
+  OpenOptions buffered = binary();
+  ASSERT_EQ(open_unit(32, name, buffered), kOk);
+  ASSERT_EQ(write_bytes(32, "0123456789", 10), kOk);
+  ASSERT_EQ(open_unit(33, name, binary(FileStatus::Replace)), kOk);
+  EXPECT_EQ(unit_size(33), 0);
+  EXPECT_EQ(write_bytes(33, "ab", 2), kOk);
+  close_all_units();
+  EXPECT_EQ(TempDir::read(name), "ab");
+}
+
+// ---- Direct access -----------------------------------------------------------------------
+
+TEST(Units, DirectRecords) {
+  TempDir dir;
+  const std::string name = dir.file("d.bin");
+  ASSERT_EQ(open_unit(40, name, direct(4)), kOk);
+  EXPECT_EQ(write_direct(40, 3, "CCCC", 4), kOk);
+  EXPECT_EQ(write_direct(40, 1, "AAAA", 4), kOk);
+  EXPECT_EQ(unit_size(40), 12);
+  char r[4] = {};
+  EXPECT_EQ(read_direct(40, 2, r, 4), kOk);  // never written: zeros
+  EXPECT_EQ(std::string(r, 4), std::string(4, '\0'));
+  EXPECT_EQ(read_direct(40, 3, r, 4), kOk);
+  EXPECT_EQ(std::string(r, 4), "CCCC");
+  EXPECT_EQ(read_direct(40, 4, r, 4), kEnd);
+  EXPECT_EQ(read_direct(40, 1000000, r, 4), kEnd);
+  // A read or write longer than a record runs on into the next records.
+  EXPECT_EQ(write_direct(40, 2, "bbbbCCCCdddd", 12), kOk);
+  char span[8] = {};
+  EXPECT_EQ(read_direct(40, 1, span, 8), kOk);
+  EXPECT_EQ(std::string(span, 8), "AAAAbbbb");
+  EXPECT_EQ(read_direct(40, 4, span, 8), kEnd);  // only one record left
+  // Values at a record, in the unit's order or another.
+  EXPECT_EQ(seek_record(40, 2), kOk);
+  EXPECT_EQ(write_number<int32_t>(40, 64, ByteOrder::Big), kOk);
+  EXPECT_EQ(seek_record(40, 2), kOk);
+  int32_t v = 0;
+  EXPECT_EQ(read_number(40, v, ByteOrder::Big), kOk);
+  EXPECT_EQ(v, 64);
+  close_unit(40);
+  EXPECT_EQ(TempDir::read(name), "AAAA" + bytes({0, 0, 0, 64}) + "CCCCdddd");
+
+  // Reopened with a record length of 8 and status old: nothing else of the file changes.
+  ASSERT_EQ(open_unit(41, name, direct(8, FileStatus::Old)), kOk);
+  EXPECT_EQ(write_direct(41, 2, "xy", 2), kOk);
+  close_unit(41);
+  EXPECT_EQ(TempDir::read(name), "AAAA" + bytes({0, 0, 0, 64}) + "xyCCdddd");
+}
+
+// ---- Unformatted records -----------------------------------------------------------------
+
+TEST(Units, UnformattedRecordsAreFramedByTheirLength) {
+  TempDir dir;
+  const std::string name = dir.file("u.dat");
+  OpenOptions o;
+  o.status = FileStatus::Replace;
+  o.form = FileForm::Unformatted;
+  ASSERT_EQ(open_unit(50, name, o), kOk);
+  const std::string big(70000, 'b');
+  EXPECT_EQ(write_record(50, "abc"), kOk);
+  EXPECT_EQ(write_record(50, ""), kOk);
+  EXPECT_EQ(write_number<int32_t>(50, 258), kOk);  // one value, one record
+  EXPECT_EQ(write_record(50, big), kOk);
+  close_unit(50);
+  const std::string file = TempDir::read(name);
+  EXPECT_EQ(file.substr(0, 31), bytes({3, 0, 0, 0}) + "abc" + bytes({3, 0, 0, 0}) +
+                                    bytes({0, 0, 0, 0, 0, 0, 0, 0}) +
+                                    bytes({4, 0, 0, 0, 2, 1, 0, 0, 4, 0, 0, 0}));
+  EXPECT_EQ(file.size(), 31u + 8 + big.size());
+  EXPECT_EQ(file.substr(31, 4), bytes({0x70, 0x11, 1, 0}));
+
+  o.status = FileStatus::Old;
+  ASSERT_EQ(open_unit(50, name, o), kOk);
+  std::string rec;
+  EXPECT_EQ(read_record(50, rec), kOk);
+  EXPECT_EQ(rec, "abc");
+  EXPECT_EQ(read_record(50, rec), kOk);
+  EXPECT_EQ(rec, "");
+  int32_t v = 0;
+  EXPECT_EQ(read_number(50, v), kOk);
+  EXPECT_EQ(v, 258);
+  EXPECT_EQ(read_record(50, rec), kOk);
+  EXPECT_EQ(rec, big);
+  EXPECT_TRUE(at_end(50));
+  EXPECT_EQ(read_record(50, rec), kEnd);
+  EXPECT_EQ(backspace_unit(50), kOk);
+  EXPECT_EQ(backspace_unit(50), kOk);
+  EXPECT_EQ(read_number(50, v), kOk);
+  EXPECT_EQ(v, 258);
+  EXPECT_EQ(rewind_unit(50), kOk);
+  EXPECT_EQ(backspace_unit(50), kOk);  // at the start: nothing happens
+  EXPECT_EQ(read_record(50, rec), kOk);
+  EXPECT_EQ(rec, "abc");
+  close_unit(50);
+}
+
+TEST(Units, BrokenRecordFramingIsAFailure) {
+  OpenOptions o;
+  o.status = FileStatus::Old;
+  o.form = FileForm::Unformatted;
+  const struct {
+    std::string content;
+    int rc;
+  } cases[] = {
+      {bytes({3, 0, 0, 0}) + "abc" + bytes({4, 0, 0, 0}), kBadRecord},  // lengths differ
+      {bytes({0xff, 0xff, 0xff, 0x7f}) + "abc", kBadRecord},            // longer than the file
+      {bytes({0xff, 0xff, 0xff, 0xff}), kBadRecord},                    // beyond 32 bits signed
+      {bytes({3, 0}), kBadRecord},                                      // a cut length
+      {"", kEnd},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(open_unit(51, dir.write("u.dat", c.content), o), kOk);
+    std::string rec = "kept";
+    EXPECT_EQ(read_record(51, rec), c.rc);
+    int32_t v = 0;
+    EXPECT_EQ(read_number(51, v), c.rc);
+    close_unit(51);
+  }
+}
+
+// ---- Truncation at close -------------------------------------------------------------------
+
+TEST(Units, TruncateAtCloseCutsTheOldTail) {
+  const struct {
+    bool truncate;
+    std::function<void(int32_t)> write;
+    std::string after;
+  } cases[] = {
+      {false, [](int32_t u) { write_bytes(u, "new", 3); }, "new-old-old-old"},
+      {true, [](int32_t u) { write_bytes(u, "new", 3); }, "new"},
+      {true, [](int32_t) {}, ""},
+      {true,
+       [](int32_t u) {
+         write_bytes(u, "longer", 6);
+         rewind_unit(u);
+         write_bytes(u, "L", 1);
+       },
+       "Longer"},
+      {true,
+       [](int32_t u) {
+         seek_unit(u, 4);
+         write_bytes(u, "x", 1);
+       },
+       "old-x"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string name = dir.write("s.bin", "old-old-old-old");
+    OpenOptions o = binary(FileStatus::Unknown);
+    o.truncateAtClose = c.truncate;
+    ASSERT_EQ(open_unit(60, name, o), kOk);
+    c.write(60);
+    EXPECT_EQ(close_unit(60), kOk);
+    EXPECT_EQ(TempDir::read(name), c.after);
+  }
+  // A formatted file keeps the line ended at close.
+  TempDir dir;
+  const std::string name = dir.write("s.txt", "a much longer old line\n");
+  OpenOptions o = formatted(FileStatus::Unknown);
+  o.truncateAtClose = true;
+  ASSERT_EQ(open_unit(61, name, o), kOk);
+  write_text(61, "short", false);
+  close_unit(61);
+  EXPECT_EQ(TempDir::read(name), "short\n");
+}
+
+// ---- Inquiry -------------------------------------------------------------------------
+
+TEST(Units, InquireByName) {
+  TempDir dir;
+  const std::string name = dir.write("f.txt", "x\n");
+  NameInquiry q = inquire_name(dir.file("missing.txt"));
+  EXPECT_FALSE(q.exists);
+  EXPECT_FALSE(q.opened);
+  EXPECT_EQ(q.unit, 0);
+  q = inquire_name(name);
+  EXPECT_TRUE(q.exists);
+  EXPECT_FALSE(q.opened);
+  EXPECT_FALSE(inquire_name(dir.path().string()).exists);  // a folder is no file
+
+  ASSERT_EQ(open_unit(71, name, formatted(FileStatus::Old)), kOk);
+  ASSERT_EQ(open_unit(70, name, formatted(FileStatus::Old)), kOk);
+  std::filesystem::create_symlink(name, dir.file("link.txt"));
+  std::filesystem::create_directory(dir.file("sub"));
+  std::string windows = "C:" + name;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  for (const std::string& other :
+       {name, dir.file("link.txt"), dir.file("sub/../f.txt"), windows, "  " + name + "  "}) {
+    q = inquire_name(other);
+    EXPECT_TRUE(q.exists) << other;
+    EXPECT_TRUE(q.opened) << other;
+    EXPECT_EQ(q.unit, 70) << other;  // the lowest of the units it is open on
+  }
+  close_unit(70);
+  EXPECT_EQ(inquire_name(name).unit, 71);
+
+  // A file removed while open is still found by its path.
+  std::filesystem::remove(name);
+  q = inquire_name(dir.file("sub/../f.txt"));
+  EXPECT_FALSE(q.exists);
+  EXPECT_TRUE(q.opened);
+  EXPECT_EQ(q.unit, 71);
+  close_unit(71);
+  EXPECT_FALSE(inquire_name(name).opened);
+}
+
+// ---- Failures ----------------------------------------------------------------------------
+
+TEST(Units, FailuresAreCodes) {
+  TempDir dir;
+  ASSERT_EQ(open_unit(1, dir.write("t.txt", "t\n"), formatted(FileStatus::Old)), kOk);
+  ASSERT_EQ(open_unit(2, dir.file("b.bin"), binary()), kOk);
+  ASSERT_EQ(open_unit(3, dir.file("d.bin"), direct(4)), kOk);
+  std::string s;
+  char c4[4];
+  int32_t i = 0;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+    int rc;
+  } cases[] = {
+      {"read closed unit", [&] { return read_line(99, s); }, kNotOpen},
+      {"write closed unit", [&] { return write_text(99, "x"); }, kNotOpen},
+      {"value of closed unit", [&] { return read_number(99, i); }, kNotOpen},
+      {"backspace closed unit", [&] { return backspace_unit(99); }, kNotOpen},
+      {"rewind closed unit", [&] { return rewind_unit(99); }, kNotOpen},
+      {"flush closed unit", [&] { return flush_unit(99); }, kNotOpen},
+      {"seek closed unit", [&] { return seek_unit(99, 0); }, kNotOpen},
+      {"record of closed unit", [&] { return read_direct(99, 1, c4, 4); }, kNotOpen},
+      {"close closed unit", [&] { return close_unit(99); }, kOk},
+      {"line from binary", [&] { return read_line(2, s); }, kWrongUse},
+      {"text to binary", [&] { return write_text(2, "x"); }, kWrongUse},
+      {"bytes from text", [&] { return read_bytes(1, c4, 4); }, kWrongUse},
+      {"value from text", [&] { return read_number(1, i); }, kWrongUse},
+      {"record from binary", [&] { return read_record(2, s); }, kWrongUse},
+      {"backspace binary", [&] { return backspace_unit(2); }, kWrongUse},
+      {"backspace direct", [&] { return backspace_unit(3); }, kWrongUse},
+      {"record number of sequential", [&] { return seek_record(2, 1); }, kWrongUse},
+      {"record 0", [&] { return read_direct(3, 0, c4, 4); }, kBadArgument},
+      {"negative record", [&] { return write_direct(3, -7, c4, 4); }, kBadArgument},
+      {"record beyond 64 bits", [&] { return seek_record(3, int64_t{1} << 62); }, kBadArgument},
+      {"negative offset", [&] { return seek_unit(2, -1); }, kBadArgument},
+      {"value of 3 bytes", [&] { return read_value(2, c4, 3); }, kBadArgument},
+      {"value without memory", [&] { return write_value(2, nullptr, 4); }, kBadArgument},
+      {"bytes without memory", [&] { return read_bytes(2, nullptr, 4); }, kBadArgument},
+      {"blank name", [&] { return open_unit(4, "   ", formatted()); }, kBadArgument},
+      {"name with NUL", [&] { return open_unit(4, std::string("a\0b", 3), formatted()); },
+       kBadArgument},
+      {"direct without length", [&] { return open_unit(4, dir.file("x"), direct(0)); },
+       kBadArgument},
+      {"formatted direct",
+       [&] {
+         OpenOptions o = formatted();
+         o.access = FileAccess::Direct;
+         o.recordLength = 10;
+         return open_unit(4, dir.file("x"), o);
+       },
+       kBadArgument},
+      {"replace read only",
+       [&] {
+         OpenOptions o = formatted(FileStatus::Replace);
+         o.action = FileAction::Read;
+         return open_unit(4, dir.file("x"), o);
+       },
+       kBadArgument},
+      {"folder", [&] { return open_unit(4, dir.path().string(), formatted()); }, EISDIR},
+      {"missing folder", [&] { return open_unit(4, dir.file("no/x.txt"), formatted()); }, ENOENT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.rc) << c.what;
+  EXPECT_FALSE(unit_is_open(4));
+  EXPECT_FALSE(at_end(99));
+  EXPECT_EQ(unit_position(99), -1);
+  EXPECT_EQ(unit_size(99), -1);
+  close_all_units();
+}
+
+TEST(Units, StatusTexts) {
+  EXPECT_EQ(status_text(kOk), "no error");
+  EXPECT_EQ(status_text(kEnd), "end of file");
+  EXPECT_EQ(status_text(kNotOpen), "unit not open");
+  EXPECT_EQ(status_text(ENOENT), "No such file or directory");
+  EXPECT_EQ(status_text(EACCES), "Permission denied");
+  EXPECT_EQ(status_text(123456), "unknown status 123456");
+}
+
+TEST(Units, OpenOrEndReportsAndEndsTheProcess) {
+  TempDir dir;
+  const std::string name = dir.file("absent.csv");
+  const test::ChildResult r = test::run_child([&] {
+    open_unit_or_end(15, name + "   ", formatted(FileStatus::Old));
+    write_text(1, "not reached");
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "Unable to open file \"" + name + "\" on unit 15: No such file or directory\n");
+
+  const test::ChildResult ok = test::run_child([&] {
+    open_unit_or_end(15, name, formatted(FileStatus::Replace));
+    write_text(15, "opened");
+  });
+  ASSERT_TRUE(ok.exited);
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "");
+  EXPECT_EQ(TempDir::read(name), "opened\n");
+}
+
+// Output still buffered when the process ends reaches the file; a forked child leaves the
+// files of the process that opened them alone.
+TEST(Units, TheEndOfTheProcessClosesItsUnits) {
+  TempDir dir;
+  const std::string mine = dir.file("mine.bin");
+  ASSERT_EQ(open_unit(80, mine, binary()), kOk);
+  ASSERT_EQ(write_bytes(80, "parent", 6), kOk);
+
+  const std::string childs = dir.file("child.txt");
+  const test::ChildResult r = test::run_child([&] {
+    OpenOptions o = formatted(FileStatus::Replace);
+    o.blockSize = 4096;
+    open_unit_or_end(81, childs, o);
+    write_text(81, "buffered");
+    write_text(81, "open", false);
+    end_process(3);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(TempDir::read(childs), "buffered\nopen\n");
+  EXPECT_EQ(TempDir::read(mine), "");  // still in the parent's buffer
+  EXPECT_EQ(close_unit(80), kOk);
+  EXPECT_EQ(TempDir::read(mine), "parent");
+}
+
+}  // namespace
+}  // namespace vq2::platform
