@@ -188,6 +188,21 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
 
 /* ---- Issuing messages --------------------------------------------------------------- */
 
+/* Issues the message composed in DMESSAGES with n empty lines before it on the console and
+ * in the log (n -1: log only; -2 or less: neither), writes its messages CSV line, and
+ * clears the message members. */
+VQ2_API void DMESSAGE(const int32_t* n);
+/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0) counts as
+ * none, and y then receives the place of the message in the column of such messages. Pass
+ * copies of msgX0 and msgY0, never the members themselves. n = -99 issues without any
+ * printing or CSV line. */
+VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
+VQ2_API void DMESSAGECLEAR(void);
+VQ2_API void DMESSAGERESETCOUNTERS(void);
+/* An empty line and a line of 80 underscores on the console, and on the unit when it is 1
+ * or more. */
+VQ2_API void DLINE(const int32_t* unit);
+
 /* ---- end of messages ---------------------------------------------------------------- */
 
 /* ---- File units, opening, pause and exit, console ----------------------------------- */

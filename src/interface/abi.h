@@ -59,6 +59,16 @@ inline std::span<T, N> fixed(T* p) noexcept {
   return std::span<T, N>(p, N);
 }
 
+// An in/out scalar argument passed by address: the caller's variable, or a scratch variable
+// holding zero when the address is null (what is written back is then dropped).
+template <class T>
+inline T& ref(T* p) noexcept {
+  static T scratch;
+  if (p) return *p;
+  scratch = T{};
+  return scratch;
+}
+
 inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
 
 // True while the exit routine runs; exported routines then do nothing.
@@ -76,8 +86,10 @@ auto call(F&& f) noexcept {
   using R = std::invoke_result_t<F&>;
   using Out = std::conditional_t<std::is_same_v<R, bool>, int32_t, R>;
   if (exiting()) {
-    if constexpr (std::is_void_v<Out>) return;
-    else return Out{};
+    if constexpr (std::is_void_v<Out>)
+      return;
+    else
+      return Out{};
   }
   try {
     if constexpr (std::is_void_v<R>) {
