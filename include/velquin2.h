@@ -91,6 +91,36 @@ VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, si
 
 /* ---- Control-file lines and commands ------------------------------------------------ */
 
+/* Writes s trimmed into exactly 256 characters at out: out must hold at least 256
+ * characters, whatever out_len says. */
+VQ2_API void SS256(char* out, const char* s, size_t out_len, size_t s_len);
+/* Reads the next line of the unit into line, removes its tabs, left-adjusts it, cuts its
+ * comment ("#" or "!") and substitutes its variables; true when it has content. The end of
+ * the file or a read failure ends the run with a message. */
+VQ2_API int32_t READLINE(const int32_t* unit, char* line, size_t line_len);
+/* True for a blank or comment line; line is left-adjusted, its comment cut and its
+ * variables substituted in place. */
+VQ2_API int32_t COMMENTLINE(char* line, size_t line_len);
+VQ2_API int32_t NUMBERLINE(char* line, size_t line_len);
+VQ2_API int32_t POSITIVEINTEGERNUMBER(char* s, size_t s_len);
+VQ2_API int32_t BLANK(char* s, size_t s_len);
+VQ2_API int32_t FLAGEXISTS(const char* line, const char* flag, size_t line_len, size_t flag_len);
+VQ2_API int32_t FLAGEXISTSRET(const char* line, const char* flag, char* rest, size_t line_len,
+                              size_t flag_len, size_t rest_len);
+VQ2_API int32_t READGIS(const char* line, const char* what, size_t line_len, size_t what_len);
+VQ2_API int32_t WRITEGIS(const char* line, const char* what, size_t line_len, size_t what_len);
+VQ2_API int32_t READROWCOL(const char* line, const char* what, size_t line_len, size_t what_len);
+/* Splits line at the delimiter (or after position characters) into command and rest. */
+VQ2_API int32_t CHECKLINE(const char* line, const char* keyword, const char* delimiter,
+                          const int32_t* position, char* rest, char* command, size_t line_len,
+                          size_t keyword_len, size_t delimiter_len, size_t rest_len,
+                          size_t command_len);
+/* Splits a command line at "==" into command and value, or accepts a bare keyword line
+ * (upper-cased in place); any other line is a warning, or ends the run when
+ * DMESSAGES.msgEqualsRequired is true. Always returns true. */
+VQ2_API int32_t COMMANDLINE(char* line, char* value, char* command, size_t line_len,
+                            size_t value_len, size_t command_len);
+
 /* ---- end of control-file lines ------------------------------------------------------ */
 
 /* ---- Text cleaning and comparison --------------------------------------------------- */
