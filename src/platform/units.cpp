@@ -37,7 +37,6 @@ struct OpenFile {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string path;  // normalised absolute path at open, to recognise a name without a file
-  pid_t owner = 0;   // the process that opened it
   int users = 0;     // units that have it open
   std::unique_ptr<char[]> buf;
   std::size_t cap = kDefaultBuffer;
@@ -57,6 +56,7 @@ struct Unit {
   std::string name;
   OpenOptions options;
   OpenFile* file = nullptr;
+  pid_t owner = 0;  // the process that opened the unit
   int64_t pos = 0;
   bool lineOpen = false;  // a formatted line was written without its end
   bool canRead = false;
@@ -80,7 +80,7 @@ struct Table {
     const pid_t self = ::getpid();
     std::vector<int32_t> mine;
     for (const auto& [number, unit] : units)
-      if (unit.file->owner == self) mine.push_back(number);
+      if (unit.owner == self) mine.push_back(number);
     for (const int32_t number : mine) close_unit_in(number);
   }
 };
@@ -209,7 +209,7 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
 int write_at(OpenFile& f, int64_t pos, const char* src, std::size_t n) {
   if (n == 0) return kOk;
   const int64_t end = pos + static_cast<int64_t>(n);
-  const bool fits = pos >= f.base && pos <= f.end() && end <= f.base + static_cast<int64_t>(f.cap);
+  const bool fits = pos >= f.base && pos <= f.end() && static_cast<uint64_t>(end - f.base) <= f.cap;
   if (!fits) {
     if (const int rc = flush(f)) return rc;
     if (n >= f.cap) {  // a large write goes straight to the file
@@ -514,7 +514,6 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     f->dev = st.st_dev;
     f->ino = st.st_ino;
     f->path = normalised(path);
-    f->owner = ::getpid();
     f->size = static_cast<int64_t>(st.st_size);
     g_table.files.push_back(std::move(created));
   }
@@ -536,6 +535,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.name = std::string(stripped(name));
   u.options = o;
   u.file = f;
+  u.owner = ::getpid();
   u.pos = o.access == FileAccess::Append ? f->size : 0;
   u.canRead = wantRead;
   u.canWrite = wantWrite;

@@ -735,6 +735,8 @@ TEST(Units, FailuresAreCodes) {
       {"negative record", [&] { return write_direct(3, -7, c4, 4); }, kBadArgument},
       {"record beyond 64 bits", [&] { return seek_record(3, int64_t{1} << 62); }, kBadArgument},
       {"negative offset", [&] { return seek_unit(2, -1); }, kBadArgument},
+      {"read at the largest offset",
+       [&] { return seek_unit(2, INT64_MAX) == kOk ? read_bytes(2, c4, 4) : -99; }, kBadArgument},
       {"value of 3 bytes", [&] { return read_value(2, c4, 3); }, kBadArgument},
       {"value without memory", [&] { return write_value(2, nullptr, 4); }, kBadArgument},
       {"bytes without memory", [&] { return read_bytes(2, nullptr, 4); }, kBadArgument},
@@ -763,6 +765,13 @@ TEST(Units, FailuresAreCodes) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.rc) << c.what;
   EXPECT_FALSE(unit_is_open(4));
+  // A write the file system refuses fails when it reaches the file; the unit closes anyway.
+  ASSERT_EQ(seek_unit(2, INT64_MAX - 1), kOk);
+  EXPECT_EQ(write_bytes(2, "ab", 2), kBadArgument);
+  EXPECT_EQ(write_bytes(2, "a", 1), kOk);
+  EXPECT_GT(flush_unit(2), 0);
+  EXPECT_GT(close_unit(2), 0);
+  EXPECT_FALSE(unit_is_open(2));
   EXPECT_FALSE(at_end(99));
   EXPECT_EQ(unit_position(99), -1);
   EXPECT_EQ(unit_size(99), -1);
