@@ -37,7 +37,7 @@ std::string full_path(std::string_view name) {
 
 Date current_date() {
   const std::time_t t = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
@@ -70,11 +70,13 @@ bool make_folders(std::string_view folder) {
 }
 
 namespace {
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  return true;
+// A file name matched by "base.*" as the Windows command interpreter matches it: the base
+// itself or the base with any extension, letter case ignored.
+bool matches_base(std::string_view name, std::string_view base) {
+  if (name.size() < base.size()) return false;
+  for (std::size_t i = 0; i < base.size(); ++i)
+    if (to_lower(name[i]) != to_lower(base[i])) return false;
+  return name.size() == base.size() || name[base.size()] == '.';
 }
 }  // namespace
 
@@ -84,24 +86,23 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
   std::error_code ec;
   const std::string leaf = src.filename().string();
   constexpr std::string_view kAllExtensions = ".*";
-  if (leaf.size() > kAllExtensions.size() && leaf.ends_with(kAllExtensions)) {
-    // Every file "base.<anything>" of the source folder, case ignored as on the file
-    // systems the names come from.
-    const std::string base = leaf.substr(0, leaf.size() - 1);  // keeps the dot
-    const fs::path folder = src.has_parent_path() ? src.parent_path() : fs::path(".");
-    bool ok = true;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (name.size() <= base.size() || !same_ignoring_case(name.substr(0, base.size()), base))
-        continue;
-      if (!entry.is_regular_file(ec)) continue;
-      fs::copy_file(entry.path(), dst / name, fs::copy_options::overwrite_existing, ec);
-      if (ec) ok = false;
-    }
-    return ok && !ec;
+  if (leaf.size() <= kAllExtensions.size() || !leaf.ends_with(kAllExtensions)) {
+    fs::copy_file(src, dst / src.filename(), fs::copy_options::overwrite_existing, ec);
+    return !ec;
   }
-  fs::copy_file(src, dst / src.filename(), fs::copy_options::overwrite_existing, ec);
-  return !ec;
+  const std::string_view base = std::string_view(leaf).substr(0, leaf.size() - 2);
+  const fs::path folder = src.has_parent_path() ? src.parent_path() : fs::path(".");
+  fs::directory_iterator it(folder, ec);
+  bool ok = !ec;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!matches_base(name, base)) continue;
+    std::error_code fe;
+    if (!it->is_regular_file(fe)) continue;
+    fs::copy_file(it->path(), dst / name, fs::copy_options::overwrite_existing, fe);
+    if (fe) ok = false;
+  }
+  return ok && !ec;
 }
 
 void end_process(int status) {

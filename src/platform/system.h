@@ -14,8 +14,10 @@ namespace vq2::platform {
 std::optional<int64_t> modification_time(std::string_view name);
 bool file_exists(std::string_view name);
 
-// Full path of the name, resolved against the current folder, in the Windows style of the
-// library's names (separators "\"). Names that are absolute stay absolute.
+// Full path of the name: its POSIX path (posix_path) resolved against the current folder and
+// cleaned of "." and ".." steps, for example "/work/run/a.mif" for "..\run\a.mif" in
+// "/work/model". The library's path routines take "/" as a separator like "\". A name that
+// cannot be resolved (a blank one) is returned without its trailing blanks.
 std::string full_path(std::string_view name);
 
 struct Date {
@@ -33,9 +35,11 @@ double uniform_random();
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool make_folders(std::string_view folder);
 
-// Copies a file into a folder (keeping its name). source may end in a wildcard pattern
-// "name.*": then every file of that base name in the source folder is copied. True when
-// everything matched was copied (no match copies nothing and is not a failure).
+// Copies a file into a folder (keeping its name), replacing a file of that name there.
+// source may end in the wildcard pattern "base.*": then every file of the source folder
+// named base or base.<anything>, letter case ignored, is copied. True when everything matched
+// was copied (no match copies nothing and is not a failure); false when the source folder
+// cannot be read or a copy fails.
 bool copy_files(std::string_view source, std::string_view target_folder);
 
 // Ends the process with the status after flushing standard output.
