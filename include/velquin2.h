@@ -288,6 +288,39 @@ VQ2_API int32_t INTERSECTION_POINT_8(const double* x1, const double* y1, const d
                                      double* yi);
 VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy);
 
+/* Hydraulic parameters of a cross-section segment and of a circular section. */
+VQ2_API void HYD_PARAM(const double* x1, const double* z1, const double* x2, const double* z2,
+                       const double* wl, const double* g, double* area, double* width,
+                       double* wetted);
+VQ2_API void HYD_PARAM2(const double* x1, const double* z1, const double* g1, const double* x2,
+                        const double* z2, const double* g2, const double* wl, double* area1,
+                        double* area2, double* width1, double* width2, double* wetted1,
+                        double* wetted2);
+VQ2_API double CIRCLE_WIDTH(const double* r, const double* d);
+
+/* Point in polygon. The polygon is a ring list px(n), py(n): every ring closed (its first
+ * vertex repeated) and followed by a copy of its second vertex; pend(np) holds the 1-based
+ * index of each ring's closing vertex. xmin is not greater than the smallest vertex x. */
+VQ2_API int32_t INSIDE_POLYGON(const double* x, const double* y, const double* px,
+                               const double* py, const int32_t* n, const double* xmin,
+                               const int32_t* pend, const int32_t* np);
+VQ2_API int32_t INSIDE_POLYGON_8(const double* x, const double* y, const double* px,
+                                 const double* py, const int32_t* n, const double* xmin,
+                                 const int32_t* pend, const int32_t* np);
+
+/* Interpolation at (x, y) from the corners tx(3), ty(3) of a triangle and their values
+ * tz(3); -99999 marks a value that could not be interpolated. */
+VQ2_API int32_t INTERPOLATE_TRIANGLE(const double* x, const double* y, const double* tx,
+                                     const double* ty, const double* tz, double* z);
+VQ2_API int32_t INTERPOLATE_TRIANGLE_8(const double* x, const double* y, const double* tx,
+                                       const double* ty, const double* tz, double* z);
+VQ2_API void INTERPOLATE_TRIANGLE_NO_CHECKS(const double* x, const double* y, const double* tx,
+                                            const double* ty, const double* tz, double* z);
+/* An element of n = 3 or 4 corners ex(n), ey(n) with values ez(n). */
+VQ2_API int32_t INTERPOLATE_ELEMENT_8(const double* x, const double* y, const double* ex,
+                                      const double* ey, const double* ez, const int32_t* n,
+                                      const double* xmin, double* z);
+
 /* ---- end of geometry ---------------------------------------------------------------- */
 
 #ifdef __cplusplus

@@ -1,5 +1,5 @@
 // Exported entry points of the geometry routines.
-#include "geometry/primitives.h"
+#include "geometry/geometry.h"
 #include "interface/abi.h"
 
 using namespace vq2;
@@ -132,6 +132,78 @@ VQ2_API int32_t INTERSECTION_POINT_8(const double* x1, const double* y1, const d
 }
 VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy) {
   return abi::call([&] { return geometry::VECTOR_MAGNITUDE(value(vx), value(vy)); });
+}
+
+// ---- Hydraulic section parameters ----
+
+VQ2_API void HYD_PARAM(const double* x1, const double* z1, const double* x2, const double* z2,
+                       const double* wl, const double* g, double* area, double* width,
+                       double* wetted) {
+  abi::call([&] {
+    geometry::HYD_PARAM(value(x1), value(z1), value(x2), value(z2), value(wl), value(g),
+                        abi::out(area), abi::out(width), abi::out(wetted));
+  });
+}
+VQ2_API void HYD_PARAM2(const double* x1, const double* z1, const double* g1, const double* x2,
+                        const double* z2, const double* g2, const double* wl, double* area1,
+                        double* area2, double* width1, double* width2, double* wetted1,
+                        double* wetted2) {
+  abi::call([&] {
+    geometry::HYD_PARAM2(value(x1), value(z1), value(g1), value(x2), value(z2), value(g2),
+                         value(wl), abi::out(area1), abi::out(area2), abi::out(width1),
+                         abi::out(width2), abi::out(wetted1), abi::out(wetted2));
+  });
+}
+VQ2_API double CIRCLE_WIDTH(const double* r, const double* d) {
+  return abi::call([&] { return geometry::CIRCLE_WIDTH(value(r), value(d)); });
+}
+
+// ---- Point in polygon and interpolation ----
+
+VQ2_API int32_t INSIDE_POLYGON(const double* x, const double* y, const double* px, const double* py,
+                               const int32_t* n, const double* xmin, const int32_t* pend,
+                               const int32_t* np) {
+  return abi::call([&] {
+    return geometry::INSIDE_POLYGON(value(x), value(y), abi::array(px, n), abi::array(py, n),
+                                    value(xmin), abi::array(pend, np));
+  });
+}
+VQ2_API int32_t INSIDE_POLYGON_8(const double* x, const double* y, const double* px,
+                                 const double* py, const int32_t* n, const double* xmin,
+                                 const int32_t* pend, const int32_t* np) {
+  return abi::call([&] {
+    return geometry::INSIDE_POLYGON_8(value(x), value(y), abi::array(px, n), abi::array(py, n),
+                                      value(xmin), abi::array(pend, np));
+  });
+}
+VQ2_API int32_t INTERPOLATE_TRIANGLE(const double* x, const double* y, const double* tx,
+                                     const double* ty, const double* tz, double* z) {
+  return abi::call([&] {
+    return geometry::INTERPOLATE_TRIANGLE(value(x), value(y), abi::fixed<3>(tx), abi::fixed<3>(ty),
+                                          abi::fixed<3>(tz), abi::out(z));
+  });
+}
+VQ2_API int32_t INTERPOLATE_TRIANGLE_8(const double* x, const double* y, const double* tx,
+                                       const double* ty, const double* tz, double* z) {
+  return abi::call([&] {
+    return geometry::INTERPOLATE_TRIANGLE_8(value(x), value(y), abi::fixed<3>(tx),
+                                            abi::fixed<3>(ty), abi::fixed<3>(tz), abi::out(z));
+  });
+}
+VQ2_API void INTERPOLATE_TRIANGLE_NO_CHECKS(const double* x, const double* y, const double* tx,
+                                            const double* ty, const double* tz, double* z) {
+  abi::call([&] {
+    geometry::INTERPOLATE_TRIANGLE_NO_CHECKS(value(x), value(y), abi::fixed<3>(tx),
+                                             abi::fixed<3>(ty), abi::fixed<3>(tz), abi::out(z));
+  });
+}
+VQ2_API int32_t INTERPOLATE_ELEMENT_8(const double* x, const double* y, const double* ex,
+                                      const double* ey, const double* ez, const int32_t* n,
+                                      const double* xmin, double* z) {
+  return abi::call([&] {
+    return geometry::INTERPOLATE_ELEMENT_8(value(x), value(y), abi::array(ex, n), abi::array(ey, n),
+                                           abi::array(ez, n), value(xmin), abi::out(z));
+  });
 }
 
 }  // extern "C"
