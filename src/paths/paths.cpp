@@ -70,8 +70,8 @@ void collapse_backslash_pairs(std::string& w) {
 }
 
 // Length of the root of a path with backslash separators: the part that a ".." step never
-// climbs over. It is "\\server\share\" for a share, else an optional drive ("C:", any text
-// up to a ":" in the first step) followed by an optional "\".
+// climbs over. It is "\\server\share\" for a share, else an optional drive ("C:", or the
+// first step up to its last ":") followed by an optional "\".
 std::size_t root_length(std::string_view w) noexcept {
   if (w.starts_with("\\\\")) {
     std::size_t end = w.find('\\', 2);             // after the server
@@ -79,8 +79,8 @@ std::size_t root_length(std::string_view w) noexcept {
     return end == npos ? w.size() : end + 1;
   }
   std::size_t n = 0;
-  const std::size_t colon = w.find(':');
-  if (colon != npos && colon < w.find('\\')) n = colon + 1;
+  const std::size_t colon = w.substr(0, w.find('\\')).rfind(':');
+  if (colon != npos) n = colon + 1;
   if (n < w.size() && w[n] == '\\') ++n;
   return n;
 }

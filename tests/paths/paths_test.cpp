@@ -122,6 +122,7 @@ TEST_F(Paths, RemovesDotDotSteps) {
       {false, R"(C:\..\a)", R"(C:\..\a)"},
       {false, R"(C:\x\..\..\a)", R"(C:\..\a)"},
       {false, R"(C:a\..\b)", "C:b"},
+      {false, R"(C:a:b\..\x)", "C:a:x"},  // the first step up to its last ":" is the drive
       {false, R"(\..\a\..\b)", R"(\..\b)"},
       {false, R"(\\srv\share\..\a)", R"(\\srv\share\..\a)"},
       {false, R"(\\srv\share\x\..\a)", R"(\\srv\share\a)"},
