@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "files/exits.h"
@@ -152,8 +153,8 @@ bool comment_line(std::string& s, std::size_t length) {
   if (s.size() > kLineLength) s.resize(kLineLength);
   remove_leading_blanks(s);
   const bool comment = s.empty() || s.front() == '#' || s.front() == '!';
-  const std::size_t cut_at = s.find_first_of("#!");
-  if (cut_at != std::string::npos) s.resize(cut_at);
+  const auto mark = std::find_if(s.begin(), s.end(), [](char c) { return c == '#' || c == '!'; });
+  s.erase(mark, s.end());
   if (variableTable.count >= 1) substitute_variables(s, length);
   return comment;
 }
@@ -183,6 +184,12 @@ bool either_flag(std::string_view line, std::string_view first, std::string_view
   const bool a = FLAGEXISTS(line, std::string(first) + std::string(w));
   const bool b = FLAGEXISTS(line, std::string(second) + std::string(w));
   return a || b;
+}
+
+// True when the two buffers share memory.
+bool overlaps(MutableText a, MutableText b) {
+  const std::less<const char*> before;
+  return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
 }
 
 // Reused between calls: the contents of the line being read.
@@ -306,9 +313,14 @@ bool COMMANDLINE(MutableText line, MutableText value, MutableText command) {
   const std::string_view l = view(line);
   const std::size_t p = l.find("==");
   if (p != std::string_view::npos) {
-    const std::string command_text(l.substr(0, p)), value_text(l.substr(p + 2));
-    put(command, command_text);
-    put(value, value_text);
+    if (overlaps(line, command) || overlaps(line, value)) {
+      const std::string command_text(l.substr(0, p)), value_text(l.substr(p + 2));
+      put(command, command_text);
+      put(value, value_text);
+    } else {
+      put(command, l.substr(0, p));
+      put(value, l.substr(p + 2));
+    }
     return true;
   }
   std::string upper(trimmed(work_part(l, line.size())));
