@@ -220,7 +220,9 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
 
 /* Issues the message composed in DMESSAGES with n empty lines before it on the console and
  * in the log (n -1: log only; -2 or less: neither), writes its messages CSV line, and
- * clears the message members. */
+ * clears the message members. The log and CSV lines are flushed as they are written.
+ * The first message issued (by DMESSAGE or DMESSAGEXY) blanks every text member that still
+ * holds only the NUL characters of the load, so a first DMESSAGECLEAR may be left out. */
 VQ2_API void DMESSAGE(const int32_t* n);
 /* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0) counts as
  * none, and y then receives the place of the message in the column of such messages. Pass

@@ -208,13 +208,17 @@ bool add_variable(std::string_view name, std::string_view value) {
   return true;
 }
 
-void clear_variables() { variableTable = VariableTable{}; }
+void clear_variables() {
+  variableTable.count = 0;
+  std::memset(variableTable.names, 0, sizeof variableTable.names);
+  std::memset(variableTable.values, 0, sizeof variableTable.values);
+}
 
 void SS256(char* out, std::string_view s) { put(out, 256, cut(trimmed(s), 256)); }
 
 bool READLINE(int32_t unit, MutableText line) {
   const int status = platform::read_line(unit, g_read);
-  if (status != 0) {
+  if (status != platform::kOk) {
     const std::string number = platform::format_i(unit, 5);
     if (status == platform::kEnd)
       fail("ERROR 0202 - End-of-file encountered reading text line from file unit number" + number);
