@@ -152,6 +152,29 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
 
 /* ---- Keyword and comma-separated values --------------------------------------------- */
 
+/* A value by keyword ("keyword = value", the keyword searched in lower_line, the lower-case
+ * copy of line) or, when the keyword is absent or blank, comma-separated field n; commas
+ * inside quotes do not separate and quotes are removed. A keyword without "=" after it,
+ * and a value that is no number, end the process with a message. */
+VQ2_API void EXTRACTSTRING(char* result, size_t result_len, const char* line,
+                           const char* lower_line, const char* keyword, const int32_t* n,
+                           size_t line_len, size_t lower_line_len, size_t keyword_len);
+VQ2_API void EXTRACTSTRINGREM(char* result, size_t result_len, const char* line,
+                              const char* lower_line, const char* keyword, const int32_t* n,
+                              size_t line_len, size_t lower_line_len, size_t keyword_len);
+VQ2_API int32_t EXTRACTINTEGER(const char* line, const char* lower_line, const char* keyword,
+                               const int32_t* n, const int32_t* default_value, size_t line_len,
+                               size_t lower_line_len, size_t keyword_len);
+VQ2_API double EXTRACTREAL(const char* line, const char* lower_line, const char* keyword,
+                           const int32_t* n, const double* default_value, size_t line_len,
+                           size_t lower_line_len, size_t keyword_len);
+/* CSV fields are separated by every comma, quotes or not. */
+VQ2_API int32_t CSVCOLUMN(const char* header, const char* name, const int32_t* default_value,
+                          size_t header_len, size_t name_len);
+VQ2_API int32_t CSVVALUE(const char* line, const int32_t* column, double* value,
+                         size_t line_len);
+
+
 /* ---- end of values ------------------------------------------------------------------ */
 
 /* ---- Number to text ----------------------------------------------------------------- */
