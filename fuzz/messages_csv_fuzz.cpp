@@ -1,0 +1,56 @@
+// Fuzzes the re-reading of a messages CSV file: the input is the file. Every line is issued
+// again as a message (counted, not printed) or ends the re-reading with WARNING 0300; the
+// message record must be clear afterwards.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "messages/messages.h"
+#include "platform/units.h"
+#include "text/fixed.h"
+#include "velquin2.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  (void)quiet;
+  // The file of the inputs, removed when the program ends.
+  static const struct InputFile {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("vq2_messages_csv_fuzz_" + std::to_string(getpid()) + ".csv"))
+                           .string();
+    ~InputFile() {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);
+    }
+  } input;
+  const std::string& path = input.path;
+  if (size > 100000) return 0;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+
+  vq2::platform::OpenOptions options;
+  options.status = vq2::platform::FileStatus::Old;
+  options.action = vq2::platform::FileAction::Read;
+  if (vq2::platform::open_unit(40, path, options) != vq2::platform::kOk) return 0;
+  vq2::messages::DMESSAGECLEAR();
+  DMESSAGES.msgDY = (size & 1) ? 10.0 : 0.0;
+  vq2::messages::readMessagesCsv(40);
+  vq2::platform::close_unit(40);
+  check(vq2::is_blank(std::string_view(DMESSAGES.msgLine[0], sizeof DMESSAGES.msgLine[0])));
+  check(DMESSAGES.msgX == -99999.0 && DMESSAGES.msgY == -99999.0);
+  return 0;
+}
