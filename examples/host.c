@@ -8,7 +8,6 @@
  * opened. A line without "==" that is no bare keyword is reported by the library as
  * WARNING 0060. */
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "velquin2.h"
@@ -55,11 +54,18 @@ int main(int argc, char** argv) {
     printf("%-22.*s| %.*s\n", trimmed_length(command, sizeof command), command,
            trimmed_length(left, sizeof left), left);
 
-    /* A number value in the library's short text form. */
+    /* Numbers in values: the first comma-separated field read as a real, shown again in the
+     * library's short number text. */
     if (ASAME(command, "Cell Size", sizeof command, 9)) {
-      const double size = strtod(left, NULL);
+      char lower[kLine];
+      const int32_t field = 1;
+      const double none = -1.0;
+      LOWERCASE(lower, sizeof lower, value, sizeof value);
+      const double size =
+          EXTRACTREAL(value, lower, " ", &field, &none, sizeof value, sizeof lower, 1);
       AREAL(number, sizeof number, &size);
-      printf("%22s  cell size as text: %.*s\n", "", trimmed_length(number, sizeof number), number);
+      printf("%22s  cell size as a number: %.*s\n", "", trimmed_length(number, sizeof number),
+             number);
     }
   }
   fclose(file);
