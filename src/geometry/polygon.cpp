@@ -11,7 +11,7 @@
 // the vertices' y alone and skips every edge whose two ends lie clearly above, or clearly
 // below, the line; the edges that remain are examined in full and in order. A skipped edge
 // neither counts a crossing nor changes r (see band_for), so the result is that of
-// examining every edge. The filter works on 64 vertices at a time with vector compares.
+// examining every edge. The filter works on blocks of 64 edges with vector compares.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -104,9 +104,64 @@ bool band_for(const Ray& ray, Band& band) {
   return true;
 }
 
-// Sets bit t of above when p[t] > hi and of below when p[t] < lo, for t = 0..63. NaN sets
-// neither.
-using Classify = void (*)(const double* p, double hi, double lo, uint64_t& above, uint64_t& below);
+// The filter works on blocks of 64 edges (65 vertices) in two steps: a block whose vertices
+// all lie clearly above the line, or all clearly below it, is skipped whole; in any other
+// block each edge is tested by its two ends. A form of the filter gives both steps:
+//
+// next_block: from edge j on, while whole blocks remain (j + 63 <= last), the first block
+// that is not skipped whole; returns its first edge, or the first edge after the whole
+// blocks. A NaN vertex is either left out of a block's test or keeps the block from being
+// skipped; both are exact, since an edge with a NaN end neither counts nor sets r.
+//
+// classify: sets bit t of above when p[t] > hi and of below when p[t] < lo, t = 0..63 (NaN
+// sets neither).
+struct FilterForm {
+  std::size_t (*next_block)(const double* py, std::size_t j, std::size_t last, double hi,
+                            double lo);
+  void (*classify)(const double* p, double hi, double lo, uint64_t& above, uint64_t& below);
+};
+
+// The minimum (maximum) of the 65 vertices p[0..64], NaN left out; four running values
+// keep the compares independent of each other.
+double block_min(const double* p) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double m0 = kInf, m1 = kInf, m2 = kInf, m3 = kInf;
+  for (int t = 0; t < 64; t += 4) {
+    m0 = p[t] < m0 ? p[t] : m0;
+    m1 = p[t + 1] < m1 ? p[t + 1] : m1;
+    m2 = p[t + 2] < m2 ? p[t + 2] : m2;
+    m3 = p[t + 3] < m3 ? p[t + 3] : m3;
+  }
+  m0 = p[64] < m0 ? p[64] : m0;
+  return std::fmin(std::fmin(m0, m1), std::fmin(m2, m3));
+}
+double block_max(const double* p) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double m0 = -kInf, m1 = -kInf, m2 = -kInf, m3 = -kInf;
+  for (int t = 0; t < 64; t += 4) {
+    m0 = p[t] > m0 ? p[t] : m0;
+    m1 = p[t + 1] > m1 ? p[t + 1] : m1;
+    m2 = p[t + 2] > m2 ? p[t + 2] : m2;
+    m3 = p[t + 3] > m3 ? p[t + 3] : m3;
+  }
+  m0 = p[64] > m0 ? p[64] : m0;
+  return std::fmax(std::fmax(m0, m1), std::fmax(m2, m3));
+}
+
+std::size_t next_block_plain(const double* py, std::size_t j, std::size_t last, double hi,
+                             double lo) {
+  bool below_first = false;  // see the vector forms below
+  for (; j + 63 <= last; j += 64) {
+    const double* p = py + j;
+    if (below_first ? block_max(p) < lo : block_min(p) > hi) continue;
+    if (below_first ? block_min(p) > hi : block_max(p) < lo) {
+      below_first = !below_first;
+      continue;
+    }
+    return j;
+  }
+  return j;
+}
 
 void classify_plain(const double* p, double hi, double lo, uint64_t& above, uint64_t& below) {
   uint64_t a = 0, b = 0;
@@ -118,7 +173,57 @@ void classify_plain(const double* p, double hi, double lo, uint64_t& above, uint
   below = b;
 }
 
+constexpr FilterForm kPlain = {&next_block_plain, &classify_plain};
+
 #if VQ2_X86_VECTORS
+// The vector forms take each block's minimum (all above when it exceeds hi) or maximum (all
+// below when it is under lo). A boundary stays on one side of the line for many blocks, so
+// the test that held for the previous block is tried first and the other one only when it
+// fails. min(v, m) and max(v, m) give m when v is NaN, and the running values start at +inf
+// and -inf, so NaN vertices are left out and the running values are never NaN.
+
+#pragma GCC diagnostic push
+// GCC 12 warns about the unset operand that its own 512-bit min and max helpers pass.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// True when all 65 vertices p[0..64] lie above hi (or below lo, for the maximum form).
+__attribute__((target("avx2"))) inline bool all_above_avx2(const double* p, __m256d hi) {
+  __m256d m0 = _mm256_set1_pd(std::numeric_limits<double>::infinity()), m1 = m0;
+  for (int t = 0; t < 64; t += 8) {
+    m0 = _mm256_min_pd(_mm256_loadu_pd(p + t), m0);
+    m1 = _mm256_min_pd(_mm256_loadu_pd(p + t + 4), m1);
+  }
+  m0 = _mm256_min_pd(_mm256_min_pd(_mm256_loadu_pd(p + 61), m0), m1);  // vertices 61..64
+  return _mm256_movemask_pd(_mm256_cmp_pd(m0, hi, _CMP_GT_OQ)) == 0xF;
+}
+__attribute__((target("avx2"))) inline bool all_below_avx2(const double* p, __m256d lo) {
+  __m256d m0 = _mm256_set1_pd(-std::numeric_limits<double>::infinity()), m1 = m0;
+  for (int t = 0; t < 64; t += 8) {
+    m0 = _mm256_max_pd(_mm256_loadu_pd(p + t), m0);
+    m1 = _mm256_max_pd(_mm256_loadu_pd(p + t + 4), m1);
+  }
+  m0 = _mm256_max_pd(_mm256_max_pd(_mm256_loadu_pd(p + 61), m0), m1);
+  return _mm256_movemask_pd(_mm256_cmp_pd(m0, lo, _CMP_LT_OQ)) == 0xF;
+}
+
+__attribute__((target("avx2"))) std::size_t next_block_avx2(const double* py, std::size_t j,
+                                                            std::size_t last, double hi,
+                                                            double lo) {
+  const __m256d h = _mm256_set1_pd(hi);
+  const __m256d l = _mm256_set1_pd(lo);
+  bool below_first = false;
+  for (; j + 63 <= last; j += 64) {
+    const double* p = py + j;
+    if (below_first ? all_below_avx2(p, l) : all_above_avx2(p, h)) continue;
+    if (below_first ? all_above_avx2(p, h) : all_below_avx2(p, l)) {
+      below_first = !below_first;
+      continue;
+    }
+    return j;
+  }
+  return j;
+}
+
 __attribute__((target("avx2"))) void classify_avx2(const double* p, double hi, double lo,
                                                    uint64_t& above, uint64_t& below) {
   const __m256d h = _mm256_set1_pd(hi);
@@ -131,6 +236,43 @@ __attribute__((target("avx2"))) void classify_avx2(const double* p, double hi, d
   }
   above = a;
   below = b;
+}
+
+__attribute__((target("avx512f"))) inline bool all_above_avx512(const double* p, __m512d hi) {
+  __m512d m0 = _mm512_set1_pd(std::numeric_limits<double>::infinity()), m1 = m0;
+  for (int t = 0; t < 64; t += 16) {
+    m0 = _mm512_min_pd(_mm512_loadu_pd(p + t), m0);
+    m1 = _mm512_min_pd(_mm512_loadu_pd(p + t + 8), m1);
+  }
+  m0 = _mm512_min_pd(_mm512_min_pd(_mm512_loadu_pd(p + 57), m0), m1);  // vertices 57..64
+  return _mm512_cmp_pd_mask(m0, hi, _CMP_GT_OQ) == 0xFF;
+}
+__attribute__((target("avx512f"))) inline bool all_below_avx512(const double* p, __m512d lo) {
+  __m512d m0 = _mm512_set1_pd(-std::numeric_limits<double>::infinity()), m1 = m0;
+  for (int t = 0; t < 64; t += 16) {
+    m0 = _mm512_max_pd(_mm512_loadu_pd(p + t), m0);
+    m1 = _mm512_max_pd(_mm512_loadu_pd(p + t + 8), m1);
+  }
+  m0 = _mm512_max_pd(_mm512_max_pd(_mm512_loadu_pd(p + 57), m0), m1);
+  return _mm512_cmp_pd_mask(m0, lo, _CMP_LT_OQ) == 0xFF;
+}
+
+__attribute__((target("avx512f"))) std::size_t next_block_avx512(const double* py, std::size_t j,
+                                                                 std::size_t last, double hi,
+                                                                 double lo) {
+  const __m512d h = _mm512_set1_pd(hi);
+  const __m512d l = _mm512_set1_pd(lo);
+  bool below_first = false;
+  for (; j + 63 <= last; j += 64) {
+    const double* p = py + j;
+    if (below_first ? all_below_avx512(p, l) : all_above_avx512(p, h)) continue;
+    if (below_first ? all_above_avx512(p, h) : all_below_avx512(p, l)) {
+      below_first = !below_first;
+      continue;
+    }
+    return j;
+  }
+  return j;
 }
 
 __attribute__((target("avx512f"))) void classify_avx512(const double* p, double hi, double lo,
@@ -146,30 +288,31 @@ __attribute__((target("avx512f"))) void classify_avx512(const double* p, double 
   above = a;
   below = b;
 }
+
+#pragma GCC diagnostic pop
+
+constexpr FilterForm kAvx2 = {&next_block_avx2, &classify_avx2};
+constexpr FilterForm kAvx512 = {&next_block_avx512, &classify_avx512};
 #endif
 
 // The form of the filter for the scan: the widest vector form that the processor has,
 // unless a narrower one is asked for.
-Classify classifier(EdgeScan scan) {
-  static const Classify widest = [] {
+const FilterForm& filter_form(EdgeScan scan) {
 #if VQ2_X86_VECTORS
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return &classify_avx512;
-    if (__builtin_cpu_supports("avx2")) return &classify_avx2;
-#endif
-    return &classify_plain;
-  }();
+  static const bool has_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  static const bool has_avx512 = __builtin_cpu_supports("avx512f");
   switch (scan) {
     case EdgeScan::FilteredPortable:
-      return &classify_plain;
+      return kPlain;
     case EdgeScan::FilteredAvx2:
-#if VQ2_X86_VECTORS
-      if (__builtin_cpu_supports("avx2")) return &classify_avx2;
-#endif
-      return &classify_plain;
+      return has_avx2 ? kAvx2 : kPlain;
     default:
-      return widest;
+      return has_avx512 ? kAvx512 : has_avx2 ? kAvx2 : kPlain;
   }
+#else
+  (void)scan;
+  return kPlain;
+#endif
 }
 
 // ---- Walking the edges of one ring ----
@@ -181,11 +324,14 @@ void scan_every(Ray& ray, const double* px, const double* py, std::size_t first,
 
 // The same, skipping the edges whose ends both lie clearly above or clearly below the line.
 void scan_filtered(Ray& ray, const double* px, const double* py, std::size_t first,
-                   std::size_t last, const Band& band, Classify classify) {
+                   std::size_t last, const Band& band, const FilterForm& form) {
   std::size_t j = first;
-  for (; j + 63 <= last; j += 64) {  // edges j..j+63, vertices j..j+64
+  for (;; j += 64) {
+    j = form.next_block(py, j, last, band.hi, band.lo);
+    if (j + 63 > last) break;
+    // The block of edges j..j+63 (vertices j..j+64) comes near the line: test its edges.
     uint64_t above, below;
-    classify(py + j, band.hi, band.lo, above, below);
+    form.classify(py + j, band.hi, band.lo, above, below);
     const double next = py[j + 64];
     const uint64_t above_end = (above >> 1) | (static_cast<uint64_t>(next > band.hi) << 63);
     const uint64_t below_end = (below >> 1) | (static_cast<uint64_t>(next < band.lo) << 63);
@@ -232,7 +378,7 @@ bool inside_ring_list(double x, double y, std::span<const double> px, std::span<
   Ray ray{x, y, xmin - kRayLead, y, false};
   Band band{};
   const bool filtered = scan != EdgeScan::Every && band_for(ray, band);
-  const Classify classify = filtered ? classifier(scan) : nullptr;
+  const FilterForm& form = filter_form(scan);
 
   int64_t j = 1;  // the vertex before the current ring's second vertex
   int64_t k = 1;  // the ring number
@@ -248,7 +394,7 @@ bool inside_ring_list(double x, double y, std::span<const double> px, std::span<
     const auto l = static_cast<std::size_t>(last - 1);
     ray.r = ring_start_r(py.data(), f, l, y);
     if (filtered) {
-      scan_filtered(ray, px.data(), py.data(), f, l, band, classify);
+      scan_filtered(ray, px.data(), py.data(), f, l, band, form);
     } else {
       scan_every(ray, px.data(), py.data(), f, l);
     }
