@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "gis/state.h"
 #include "interface/abi.h"
 #include "messages/config.h"
 #include "paths/paths.h"
@@ -27,12 +28,23 @@ constexpr Setting kSettings[] = {
     {"wikiBaseAddress", Kind::Text, nullptr, nullptr, &messages::wikiBaseAddress, 1000},
     // File names and folder paths.
     {"forwardSlashSwitch", Kind::Logical, &paths::forwardSlashSwitch},
+    // GIS layers (gisInitialise gives them their initial values again).
+    {"ignoredObjectLevel", Kind::Integer, nullptr, &gis::ignoredObjectLevel},
+    {"ignoredObjectIsError", Kind::Logical, &gis::ignoredObjectIsError},
+    {"mifTableExt", Kind::Text, nullptr, nullptr, &gis::mifTableExt, gis::kMifTableExtLength},
+    {"refMifCoordSys", Kind::Text, nullptr, nullptr, &gis::refMifCoordSys, 1000},
+    {"refPrjLine", Kind::Text, nullptr, nullptr, &gis::refPrjLine, 1000},
+    {"projectionIsError", Kind::Logical, &gis::projectionIsError},
+    {"checkMifSaveDate", Kind::Logical, &gis::checkMifSaveDate},
+    {"saveDateIsError", Kind::Logical, &gis::saveDateIsError},
+    {"outputMifCoordSys", Kind::Text, nullptr, nullptr, &gis::outputMifCoordSys, 1000},
+    {"outputPrjText", Kind::Text, nullptr, nullptr, &gis::outputPrjText, 1000},
 };
 
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return to_lower(x) == to_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return to_lower(x) == to_lower(y);
+         });
 }
 
 const Setting* find(std::string_view name, Kind kind) {
@@ -91,8 +103,7 @@ VQ2_API int32_t VQ2SETINTEGER(const char* name, const int32_t* value, size_t nam
 VQ2_API int32_t VQ2GETINTEGER(const char* name, int32_t* value, size_t name_len) {
   return abi::call([&] { return get_integer(abi::in(name, name_len), value); });
 }
-VQ2_API int32_t VQ2SETTEXT(const char* name, const char* value, size_t name_len,
-                           size_t value_len) {
+VQ2_API int32_t VQ2SETTEXT(const char* name, const char* value, size_t name_len, size_t value_len) {
   return abi::call([&] { return set_text(abi::in(name, name_len), abi::in(value, value_len)); });
 }
 VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, size_t name_len) {
