@@ -182,9 +182,11 @@ constexpr FilterForm kPlain = {&next_block_plain, &classify_plain};
 // fails. min(v, m) and max(v, m) give m when v is NaN, and the running values start at +inf
 // and -inf, so NaN vertices are left out and the running values are never NaN.
 
-#pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 warns about the unset operand that its own 512-bit min and max helpers pass.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // True when all 65 vertices p[0..64] lie above hi (or below lo, for the maximum form).
 __attribute__((target("avx2"))) inline bool all_above_avx2(const double* p, __m256d hi) {
@@ -289,7 +291,9 @@ __attribute__((target("avx512f"))) void classify_avx512(const double* p, double 
   below = b;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 constexpr FilterForm kAvx2 = {&next_block_avx2, &classify_avx2};
 constexpr FilterForm kAvx512 = {&next_block_avx512, &classify_avx512};

@@ -1,0 +1,115 @@
+// Fuzzes the point-in-polygon test on arbitrary ring lists, part-end lists included.
+//
+// Input: byte 0: the number of part ends (low 4 bits), bit 4 picks INSIDE_POLYGON or
+// INSIDE_POLYGON_8, bit 5 coordinates as raw 8-byte reals instead of small steps, bit 6 a
+// vertex count of 0 or less passed through the exported entry point. Then the part ends
+// (4 bytes each, any value), the point and xmin, and the vertices' x and y up to the end.
+// Small-step coordinates (a signed byte / 2) put many vertices exactly on the ray's line.
+// The arrays lie in heap blocks of exactly their sizes, so a read past them is caught by
+// the sanitizers. Every form of the edge filter must give the result of examining every
+// edge. Part-end lists that would be used up while edges remain end the process by design
+// (tested elsewhere); the target recognises them by the walk over the ring list and skips
+// the call.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
+
+#include "geometry/geometry.h"
+#include "velquin2.h"
+
+namespace {
+
+using namespace vq2::geometry;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+class Reader {
+ public:
+  Reader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return pos_ >= size_; }
+  std::size_t left() const { return pos_ < size_ ? size_ - pos_ : 0; }
+  template <class T>
+  T take() {
+    T v{};
+    if (left() >= sizeof v) std::memcpy(&v, data_ + pos_, sizeof v);
+    pos_ += sizeof v;
+    return v;
+  }
+  double coordinate(bool raw) {
+    return raw ? take<double>() : static_cast<int8_t>(take<uint8_t>()) / 2.0;
+  }
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+// The ring-list walk: after each edge j the part end pend(k) = j moves on to ring k + 1
+// two vertices further on. False when the part ends are used up while edges remain.
+bool part_ends_suffice(int64_t n, std::span<const int32_t> pend) {
+  const auto np = static_cast<int64_t>(pend.size());
+  int64_t j = 1, k = 1;
+  while (j < n - 1) {
+    ++j;
+    if (k > np) return false;
+    if (pend[static_cast<std::size_t>(k - 1)] == j) {
+      j += 2;
+      ++k;
+      if (k > np && j < n - 1) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  Reader in(data, size);
+  const auto mode = in.take<uint8_t>();
+  const std::size_t np = mode & 15u;
+  const bool eight = (mode & 16u) != 0;
+  const bool raw = (mode & 32u) != 0;
+  const bool no_vertices = (mode & 64u) != 0;
+
+  std::unique_ptr<int32_t[]> pend(new int32_t[np + 1]);
+  for (std::size_t k = 0; k < np; ++k) pend[k] = in.take<int32_t>();
+  const double x = in.coordinate(raw);
+  const double y = in.coordinate(raw);
+  const double xmin = in.coordinate(raw);
+
+  const std::size_t pair = raw ? 16 : 2;
+  const std::size_t n = in.left() / pair;
+  if (n > 100000) return 0;
+  std::unique_ptr<double[]> px(new double[n + (n == 0)]), py(new double[n + (n == 0)]);
+  for (std::size_t i = 0; i < n; ++i) {
+    px[i] = in.coordinate(raw);
+    py[i] = in.coordinate(raw);
+  }
+  const std::span<const double> xs(px.get(), n), ys(py.get(), n);
+  const std::span<const int32_t> ends(pend.get(), np);
+
+  // A vertex count of 0 or less through the exported entry point examines nothing.
+  if (no_vertices) {
+    const int32_t count = -static_cast<int32_t>(n), parts = static_cast<int32_t>(np);
+    check(::INSIDE_POLYGON_8(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts) == 0);
+    return 0;
+  }
+  if (!part_ends_suffice(static_cast<int64_t>(n), ends)) return 0;
+
+  const int32_t count = static_cast<int32_t>(n), parts = static_cast<int32_t>(np);
+  const int32_t exported =
+      eight ? ::INSIDE_POLYGON_8(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts)
+            : ::INSIDE_POLYGON(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts);
+  check(exported == 0 || exported == -1);
+  const bool every = inside_ring_list(x, y, xs, ys, xmin, ends, 1, EdgeScan::Every);
+  check((exported == -1) == every);
+  for (EdgeScan form : {EdgeScan::FilteredPortable, EdgeScan::FilteredAvx2})
+    check(inside_ring_list(x, y, xs, ys, xmin, ends, 1, form) == every);
+  return 0;
+}
