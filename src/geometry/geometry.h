@@ -43,10 +43,12 @@ double CIRCLE_WIDTH(double r, double d);
 
 // True when the point (x, y) lies inside the polygon given as a ring list px, py with part
 // ends pend, by the crossings of the ray from (xmin - 10, y) to the point; xmin is not
-// greater than the smallest vertex x. A point on a left side counts as inside; on a right,
-// top or bottom side, or at a corner, as outside. A part-end list that is used up while
-// vertices remain is an internal error: the console line names the routine with its tag
-// ([1] here, [2] for INSIDE_POLYGON_8) and the process ends.
+// greater than the smallest vertex x. A point on the boundary counts as the crossings make
+// it: an edge that touches the ray counts, a vertex on the ray's line counts once when the
+// boundary passes to the other side (on an axis-parallel rectangle: inside on the left side,
+// outside on the other sides and at the corners). A part-end list that is used up while
+// edges remain is an internal error: the console line names the routine with its tag ([1]
+// here, [2] for INSIDE_POLYGON_8) and the process ends.
 bool INSIDE_POLYGON(double x, double y, std::span<const double> px, std::span<const double> py,
                     double xmin, std::span<const int32_t> pend);
 bool INSIDE_POLYGON_8(double x, double y, std::span<const double> px, std::span<const double> py,
