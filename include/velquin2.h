@@ -261,6 +261,70 @@ VQ2_API void DLINE(const int32_t* unit);
 /* ---- end of messages ---------------------------------------------------------------- */
 
 /* ---- File units, opening, pause and exit, console ----------------------------------- */
+/*
+ * Every file of the library and of its host is opened through unit tables: 8 fixed slots
+ * (file numbers 1 to 8, each remembering a file name) and 1000 dynamic slots. A unit
+ * obtained here can be handed to READLINE or set as msgLogUnit / msgCsvUnit.
+ *
+ * kind is the two-character open-kind code:
+ *   inputs (must exist)  "I " text, "UI" unformatted, "BI" binary, "BE" binary big-endian,
+ *                        "DI" direct access, "DE" direct access big-endian
+ *   outputs (replaced)   "O ", "F " text, "UO" unformatted, "BO" binary, "BN" big-endian
+ *   outputs (kept)       "A " text append, "AB" binary append, "S " text, "SB" binary,
+ *                        "SE" binary big-endian (cut to what was written at close),
+ *                        "DX" direct access read/write (must exist)
+ *   "IO"                 text, opened or created
+ * Missing names are asked for, locked outputs retried and missing folders created as the
+ * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process.
+ */
+/* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
+   resets the settings; stored names are kept. Optional: the tables hold these values (with
+   m = 9) from load. */
+VQ2_API void INITUNITS(const int32_t* n);
+/* Opens fixed slot fileNumber under its stored name; a slot without a name is asked for one
+   when mode > 0, else the run ends. */
+VQ2_API void OPENER(const int32_t* fileNumber, int32_t* unit, const char* kind,
+                    const char* description, const int32_t* mode, size_t kind_len,
+                    size_t description_len);
+/* Stores name in fixed slot fileNumber, then OPENER. */
+VQ2_API void OPENAS(const int32_t* fileNumber, int32_t* unit, const char* name, const char* kind,
+                    const char* description, const int32_t* mode, size_t name_len,
+                    size_t kind_len, size_t description_len);
+/* A slot without a name takes the name of slot 1 with the two-character prefix in place of
+   its own "x_" prefix (or in front of it), then OPENER. */
+VQ2_API void OPENPREFIX(const int32_t* fileNumber, int32_t* unit, const char* kind,
+                        const char* description, const int32_t* mode, const char* prefix,
+                        size_t kind_len, size_t description_len, size_t prefix_len);
+/* Opens prefix + base name of slot 1 + extension (blanks dropped) on a dynamic slot. */
+VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const char* extension,
+                      size_t kind_len, size_t prefix_len, size_t extension_len);
+/* Opens name on the first free dynamic slot; recordLength is the record length of "DI" and
+   "DE". */
+VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
+                      const int32_t* recordLength, size_t kind_len, size_t name_len);
+/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. */
+VQ2_API void CLOSER(int32_t* unit);
+/* Closes every open slot; the log unit setting becomes 0. */
+VQ2_API void CLOSEALL(void);
+/* 101 (.mif), 102 (.mid), 111 (.12da) for a dynamic slot's unit, else 0. */
+VQ2_API int32_t UNITTYPE(const int32_t* unit);
+/* Logical: fixed slot fileNumber has a name. */
+VQ2_API int32_t NAMED(const int32_t* fileNumber);
+/* The name of fixed slot fileNumber (its first 80 characters). */
+VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
+VQ2_API void CLEARNAME(const int32_t* fileNumber);
+/* The general open routine on a unit of the caller's choice; name receives the name as
+   used; unit becomes 0 when an append to an existing file failed. nameLength and mode are
+   not used. */
+VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
+                      const char* description, const int32_t* mode, const int32_t* logUnit,
+                      size_t name_len, size_t kind_len, size_t description_len);
+/* Closes the GIS layers and all units, prompts as set, and ends the process (status 1). */
+VQ2_API void EXITS(void);
+/* The position of the last character neither blank nor NUL; the character after it, when
+   there is one, becomes a NUL. */
+VQ2_API int32_t LENSL(char* s, size_t s_len);
+
 
 /* ---- end of file units -------------------------------------------------------------- */
 

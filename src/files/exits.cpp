@@ -1,30 +1,113 @@
 #include "files/exits.h"
 
+#include <string>
+
+#include "files/notes.h"
+#include "files/units.h"
 #include "platform/console.h"
+#include "platform/msgbox.h"
 #include "platform/system.h"
-#include "platform/units.h"
 
 namespace vq2::files {
 
 namespace {
-bool g_exiting = false;
-}
 
-bool exit_in_progress() noexcept { return g_exiting; }
+constexpr int kExitStatus = 1;
+constexpr std::string_view kNoPromptLine = "PROCESS EXITING WITHOUT PROMPT";
 
-void EXITS() {
-  if (g_exiting) platform::end_process(1);
-  g_exiting = true;
-  platform::close_all_units();
+// How many times EXITS has been entered; above 1 only when something that EXITS runs ends
+// in a fatal condition of its own.
+int g_exit_depth = 0;
+
+void exit_prompt() {
+  if (windowMode) {
+    std::string text = "Premature Exit of ";
+    text.append(trimmed(programName));
+    text += " Simulation ";
+    text.append(trimmed(simulationName));
+    text += kBoxBreak;
+    text += kBoxBreak;
+    text += "Press OK to Close Simulation Window";
+    for (;;) {
+      const auto answer = platform::message_box(text, program_caption(), platform::BoxButtons::Ok,
+                                                platform::BoxIcon::Error);
+      if (answer == platform::BoxAnswer::Ok) return;
+      if (answer == platform::BoxAnswer::None) break;  // no answer: the console form
+    }
+  }
   platform::console::write("");
   platform::console::pause("Press Enter to Close");
-  platform::end_process(1);
+}
+
+}  // namespace
+
+bool exit_in_progress() noexcept { return g_exit_depth > 0; }
+
+void EXITS() {
+  if (g_exit_depth++ > 0) {
+    // Entered again from one of its own steps: keep what the units hold and end at once.
+    if (g_exit_depth == 2 && !skipCloseOnExit) close_open_slots();
+    platform::end_process(kExitStatus);
+  }
+  close_gis_layers();
+  // The log copy goes first: the log itself is one of the units closed next.
+  if (!promptOnExit && (echoLog || verboseEcho)) {
+    log_text(logUnit, "");
+    log_text(logUnit, kNoPromptLine);
+    log_text(logUnit, "");
+  }
+  if (!skipCloseOnExit) close_open_slots();
+  if (promptOnExit) {
+    exit_prompt();
+  } else {
+    platform::console::write("");
+    platform::console::write(kNoPromptLine);
+    platform::console::write("");
+  }
+  platform::end_process(kExitStatus);
+}
+
+void pause_console() {
+  platform::console::write("");
+  if (!platform::console::pause("Press Enter to Continue")) EXITS();
+}
+
+void PAUSES() {
+  if (windowMode) {
+    std::string text(trimmed(programName));
+    text += " Simulation ";
+    text.append(trimmed(simulationName));
+    text += " paused";
+    text += kBoxBreak;
+    text += kBoxBreak;
+    text += "Refer to Simulation Window";
+    text += kBoxBreak;
+    text += kBoxBreak;
+    text += "Press YES to Continue, NO to Exit";
+    for (;;) {
+      switch (platform::message_box(text, program_caption(), platform::BoxButtons::YesNo,
+                                    platform::BoxIcon::Question)) {
+        case platform::BoxAnswer::Yes:
+          return;
+        case platform::BoxAnswer::No:
+          EXITS();
+        case platform::BoxAnswer::None:
+          pause_console();
+          return;
+        default:
+          break;  // not a button of this box: ask again
+      }
+    }
+  }
+  pause_console();
 }
 
 void stop(std::string_view text) {
   platform::console::write(text);
-  platform::end_process(1);
+  platform::end_process(kExitStatus);
 }
+
+void end_at_once() { platform::end_process(kExitStatus); }
 
 void should_not_be_here(std::string_view line, bool empty_line_first) {
   if (empty_line_first) platform::console::write("");

@@ -1,0 +1,565 @@
+// The general open routine: notes, name prompt, drive letters, the already-open question,
+// the output retry dialogue with folder creation, and copy mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "boxes.h"
+#include "files/units.h"
+#include "platform/fields.h"
+#include "platform/units.h"
+#include "support/child.h"
+#include "support/temp_dir.h"
+
+namespace vq2::files {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::BoxAnswer;
+using test::run_child;
+using test::script_boxes;
+using test::TempDir;
+
+// OPENFILE as OPENFREE calls it: a name text of 1000, description blank, mode 0.
+std::string open_file(int32_t& unit, std::string_view name, std::string_view kind,
+                      std::string_view description = "  ") {
+  std::string text = padded(name, kNameLength);
+  OPENFILE(unit, MutableText(text), 0, kind, description, 0, logUnit);
+  return std::string(trimmed(text));
+}
+
+std::string trying(std::string_view kind, std::string_view name) {
+  return "\nTrying to open (" + std::string(kind) + ") file " + std::string(name) + "...";
+}
+
+std::string ok(int unit) { return "OK.  File Unit:" + platform::format_i(unit, 4) + "\n"; }
+
+// Writes a file below the folder, making its parent folders.
+std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  fs::create_directories(fs::path(dir.file(name)).parent_path());
+  return dir.write(name, bytes);
+}
+
+// A file that exists and cannot be opened for writing: the running test program itself (the
+// system refuses to write to a program while it runs).
+std::string busy_file() { return fs::read_symlink("/proc/self/exe").string(); }
+
+constexpr std::string_view kExitPrompt = "\nPress Enter to Close\n";
+
+TEST(OpenFile, InputNoteIsOneLine) {
+  TempDir dir;
+  const std::string data = dir.write("data.csv", "1\n");
+  const auto r = run_child([&] {
+    int32_t unit = 15;
+    open_file(unit, data, "I ");
+    if (unit != 15 || !platform::unit_is_open(15)) std::exit(3);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("I", data) + ok(15));
+}
+
+TEST(OpenFile, MissingInputAsksForTheName) {
+  TempDir dir;
+  fs::current_path(dir.path());
+  const std::string data = dir.write("data.csv", "1\n");
+  const std::string check = "\nCHECK 0008 - \"x.csv\" cannot be found or opened.\n";
+  const std::string prompt = "\nCheck file exists and press enter or enter another file name: ";
+  const std::string again = "\nNo file name entered.  Trying file again...\n";
+
+  // A blank reply tries the same name again; the end of the input ends the run.
+  const auto blank = run_child(
+      [] {
+        int32_t unit = 15;
+        open_file(unit, "x.csv", "I ");
+      },
+      "   \n");
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_EQ(blank.out, trying("I", "x.csv") + check + prompt + again + trying("I", "x.csv") +
+                           check + prompt + std::string(kExitPrompt));
+
+  // Another name is taken without its leading blanks; with a description the prompt names it.
+  const auto other = run_child(
+      [&] {
+        int32_t unit = 15;
+        const std::string used = open_file(unit, "x.csv", "I ", "input");
+        platform::console::write("[" + used + "]");
+      },
+      "  " + data + "\n");
+  EXPECT_EQ(other.status, 0);
+  EXPECT_EQ(other.out, trying("I", "x.csv") + check + "What is the input file name? " +
+                           trying("I", data) + ok(15) + "[" + data + "]\n");
+
+  // The CHECK line also goes to the log, whatever the echo switches say.
+  const std::string logPath = dir.file("run.log");
+  run_child([&] {
+    echoScreen = echoLog = false;
+    int32_t log = 0;
+    OPENFREE(log, "O ", logPath, 1);
+    logUnit = log;
+    int32_t unit = 15;
+    open_file(unit, "x.csv", "I ", "input");
+  });
+  EXPECT_EQ(test::TempDir::read(logPath), check);
+}
+
+TEST(OpenFile, MissingInputInWindowMode) {
+  TempDir dir;
+  fs::current_path(dir.path());
+  const auto r = run_child([] {
+    windowMode = true;
+    programName = "Tool";
+    simulationName = "run1";
+    script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel, BoxAnswer::Ok});
+    int32_t unit = 15;
+    open_file(unit, "x.csv", "I ");
+  });
+  const std::string check = "\nCHECK 0008 - \"x.csv\" cannot be found or opened.\n";
+  const std::string box =
+      "BOX[Tool run1|RetryCancel|exclamation] Tool FILE and/or path\\rx.csv\\rdoes not exist.";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("I", "x.csv") + check + box + " -> Retry\n" + trying("I", "x.csv") +
+                       check + box + " -> Cancel\n" +
+                       "BOX[Tool|OK|error] Premature Exit of Tool Simulation run1\\r\\rPress OK "
+                       "to Close Simulation Window -> Ok\n");
+}
+
+TEST(OpenFile, BlankNameIsAskedForFirst) {
+  TempDir dir;
+  const std::string out = dir.file("out.txt");
+  const auto r = run_child(
+      [&] {
+        int32_t unit = 15;
+        std::string name(20, ' ');  // a caller's text shorter than the name typed
+        OPENFILE(unit, MutableText(name), 0, "O ", "result", 0, 0);
+        platform::console::write("[" + name + "]");
+      },
+      "\n" + out + "\n");
+  EXPECT_EQ(r.status, 0);
+  // A blank reply to an output prompt asks again instead of opening a blank name.
+  EXPECT_EQ(r.out,
+            "What is the result file name? \nNo file name entered.  Trying file again...\n"
+            "What is the result file name? " +
+                trying("O", out) + ok(15) + "[" + out.substr(0, 20) + "]\n");
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(OpenFile, DriveLetters) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  dir.write("in.txt", "x\n");
+  echoScreen = false;
+  inputDrive = "D";
+  outputDrive = "E";
+  struct Case {
+    std::string name, kind, used;
+  };
+  const Case cases[] = {
+      {"C:" + p + "/in.txt", "I ", "D:" + p + "/in.txt"},
+      {"C:" + p + "/out.txt", "O ", "E:" + p + "/out.txt"},
+      {"C:" + p + "/run.LOG", "O ", "C:" + p + "/run.LOG"},  // never a drive letter
+      {"C:" + p + "/a.xf4", "O ", "D:" + p + "/a.xf4"},      // input drive for .xf files
+      {p + "/plain.txt", "O ", p + "/plain.txt"},            // no drive to change
+      {"C:" + p + "//b.txt", "O ", "E:" + p + "/b.txt"},     // the path is cleaned first
+  };
+  int32_t unit = 20;
+  for (const Case& c : cases) {
+    EXPECT_EQ(open_file(unit, c.name, c.kind), c.used) << c.name;
+    EXPECT_TRUE(platform::unit_is_open(unit));
+    platform::close_unit(unit);
+  }
+  // A blank drive letter changes nothing.
+  outputDrive.clear();
+  EXPECT_EQ(open_file(unit, "C:" + p + "/out.txt", "O "), "C:" + p + "/out.txt");
+}
+
+TEST(OpenFile, UnrecognisedKindOpensNothing) {
+  TempDir dir;
+  const std::string name = dir.file("a.txt");
+  const auto r = run_child([&] {
+    int32_t unit = 15;
+    open_file(unit, name, "ZZ");
+    if (unit != 15 || platform::unit_is_open(15) || fs::exists(name)) std::exit(3);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("ZZ", name) + "  Unrecognised file type ZZ file " + name +
+                       std::string(80 - name.size(), ' ') + "\n");
+}
+
+TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
+  TempDir dir;
+  const std::string a = dir.file("a.txt");
+  const std::string b = dir.file("b.txt");
+  auto first = [&] {
+    echoScreen = false;
+    int32_t unit = 20;
+    OPENFREE(unit, "O ", a, 1);  // dynamic slot on unit 10
+    platform::write_text(unit, "first");
+    echoScreen = true;
+  };
+  const std::string question = "\n" + a + " is already open, close it? ";
+
+  const auto yes = run_child(
+      [&] {
+        first();
+        int32_t unit = 21;
+        open_file(unit, a, "O ");
+        // The slot of the closed unit is free again.
+        int32_t next = 0;
+        echoScreen = false;
+        OPENFREE(next, "O ", b, 1);
+        if (platform::unit_is_open(10) != true || next != 10) std::exit(3);
+      },
+      "y\n");
+  EXPECT_EQ(yes.status, 0);
+  EXPECT_EQ(yes.out, trying("O", a) + question + ok(21));
+
+  const auto no = run_child(
+      [&] {
+        first();
+        int32_t unit = 21;
+        platform::console::write("[" + open_file(unit, a, "O ") + "]");
+      },
+      "n\n" + b + "\n");
+  EXPECT_EQ(no.status, 0);
+  EXPECT_EQ(no.out, trying("O", a) + question +
+                        "\nCheck file exists and press enter or enter another file name: " +
+                        trying("O", b) + ok(21) + "[" + b + "]\n");
+
+  const auto eof = run_child([&] {
+    first();
+    int32_t unit = 21;
+    open_file(unit, a, "O ");
+  });
+  EXPECT_EQ(eof.status, 1);
+  EXPECT_EQ(eof.out, trying("O", a) + question + std::string(kExitPrompt));
+
+  // Kinds beginning with A or S, and input kinds, are never asked about.
+  const auto shared = run_child([&] {
+    first();
+    int32_t unit = 21;
+    open_file(unit, a, "A ");
+    int32_t s = 22;
+    open_file(s, a, "S ");
+    int32_t i = 23;
+    open_file(i, a, "I ");
+  });
+  EXPECT_EQ(shared.status, 0);
+  EXPECT_EQ(shared.out,
+            trying("A", a) + ok(21) + trying("S", a) + ok(22) + trying("I", a) + ok(23));
+
+  const std::string box =
+      "BOX[Tool run1|YesNo|question] Tool file \\r" + a + "\\ris already open.  Close it?";
+  const auto window = run_child([&] {
+    first();
+    windowMode = true;
+    programName = "Tool";
+    simulationName = "run1";
+    promptOnExit = false;
+    script_boxes({BoxAnswer::Yes, BoxAnswer::No});
+    int32_t unit = 21;
+    open_file(unit, a, "O ");
+    int32_t again = 22;
+    open_file(again, a, "O ");
+  });
+  EXPECT_EQ(window.status, 1);
+  EXPECT_EQ(window.out, trying("O", a) + box + " -> Yes\n" + ok(21) + trying("O", a) + box +
+                            " -> No\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
+}
+
+TEST(OpenFile, AppendToAnExistingFileThatCannotBeOpened) {
+  const std::string folder = busy_file();
+  const auto r = run_child([&] {
+    int32_t unit = 15;
+    open_file(unit, folder, "A ");
+    if (unit != 0) std::exit(3);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("A", folder) + "FAILED.  No File Unit allocated.\n");
+}
+
+const std::string kConsoleRetry =
+    "Can't Open\n\n Can't open: {}\n\n Another application or user maybe using it,\n"
+    "    or the file's folder does not exist.\n If so, close the file or create file path.\n"
+    "\nPress Enter to Continue\n";
+
+std::string console_retry(const std::string& name) {
+  std::string s = kConsoleRetry;
+  s.replace(s.find("{}"), 2, name);
+  return s;
+}
+
+TEST(OpenFile, OutputRetryOnTheConsole) {
+  TempDir dir;
+  const std::string out = dir.file("missing/out.txt");
+  // "A " on a missing file goes through the retry dialogue as every output kind does.
+  for (const char* kind : {"O ", "A "}) {
+    const auto r = run_child(
+        [&] {
+          int32_t unit = 15;
+          open_file(unit, out, kind);
+        },
+        "\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, trying(trimmed(kind), out) + console_retry(out) + console_retry(out) +
+                         std::string(kExitPrompt));
+  }
+}
+
+TEST(OpenFile, WindowModeCreatesAMissingFolder) {
+  TempDir dir;
+  const std::string out = dir.file("a/b/out.txt");
+  const auto r = run_child([&] {
+    windowMode = true;
+    script_boxes({});
+    int32_t unit = 15;
+    open_file(unit, out, "O ");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("O", out) + "Can't Open\n" + ok(15));
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(OpenFile, WindowModeAsksBeforeCreatingAFolder) {
+  TempDir dir;
+  const std::string out = dir.file("a/b/out.txt");
+  const std::string folder = dir.file("a/b/");
+  const std::string ask = "BOX[Tool run1|YesNoCancel|exclamation] " + folder +
+                          "\\r\\rAbove folder does not exist!  Create?\\r\\rEither create the "
+                          "folder yourself and press No,\\ror press Yes to have the folder "
+                          "created for you.";
+  const std::string confirm =
+      "BOX[Tool run1|YesNo|question] Create folder below?\\r\\r" + folder + "\\r";
+  auto run = [&](std::vector<BoxAnswer> answers) {
+    return run_child([&] {
+      windowMode = true;
+      autoCreateFolders = false;
+      programName = "Tool";
+      simulationName = "run1";
+      script_boxes(answers);
+      int32_t unit = 15;
+      open_file(unit, out, "O ");
+    });
+  };
+  const auto yes = run({BoxAnswer::Yes, BoxAnswer::Yes});
+  EXPECT_EQ(yes.status, 0);
+  EXPECT_EQ(yes.out,
+            trying("O", out) + "Can't Open\n" + ask + " -> Yes\n" + confirm + " -> Yes\n" + ok(15));
+  EXPECT_TRUE(fs::exists(out));
+  fs::remove_all(dir.file("a"));
+
+  // No in the first box tries again; No in the second asks the first again; Cancel ends the
+  // run at once.
+  const auto cancel = run({BoxAnswer::No, BoxAnswer::Yes, BoxAnswer::No, BoxAnswer::Cancel});
+  EXPECT_EQ(cancel.status, 1);
+  EXPECT_EQ(cancel.out, trying("O", out) + "Can't Open\n" + ask + " -> No\nCan't Open\n" + ask +
+                            " -> Yes\n" + confirm + " -> No\n" + ask + " -> Cancel\n");
+  EXPECT_FALSE(fs::exists(dir.file("a")));
+}
+
+TEST(OpenFile, WindowModeLockedFile) {
+  TempDir dir;
+  const std::string locked = busy_file();
+  const std::string box = "BOX[Tool run1|RetryCancel|exclamation] " + locked +
+                          "\\r\\rAbove file is locked by another application.\\r\\rClose the file "
+                          "in the other application and press Retry.";
+  const auto r = run_child([&] {
+    windowMode = true;
+    programName = "Tool";
+    simulationName = "run1";
+    script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel});
+    int32_t unit = 15;
+    open_file(unit, locked, "O ");
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("O", locked) + "Can't Open\n" + box + " -> Retry\nCan't Open\n" + box +
+                       " -> Cancel\n");
+
+  // A missing file whose folder was created and that still cannot be opened ("DX" needs an
+  // existing file) is not retried without the user: the lock box follows.
+  const std::string missing = dir.file("new/r.dat");
+  const auto dx = run_child([&] {
+    windowMode = true;
+    script_boxes({BoxAnswer::Cancel});
+    int32_t unit = 15;
+    open_file(unit, missing, "DX");
+  });
+  EXPECT_EQ(dx.status, 1);
+  EXPECT_EQ(dx.out, trying("DX", missing) +
+                        "Can't Open\nCan't Open\nBOX[ |RetryCancel|exclamation] " + missing +
+                        "\\r\\rAbove file is locked by another application.\\r\\rClose the file "
+                        "in the other application and press Retry. -> Cancel\n");
+}
+
+TEST(OpenFile, FolderThatCannotBeCreated) {
+  TempDir dir;
+  dir.write("file.txt", "");
+  const std::string out = dir.file("file.txt/sub/out.txt");
+  std::string dos = dir.file("file.txt/sub/");
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  const std::string box = "BOX[ |RetryCancel|exclamation] Could not create folder:\\r\\r" + dos +
+                          "\\r\\rCheck permissions and/or sufficient disk space.";
+  const auto r = run_child([&] {
+    windowMode = true;
+    script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel});
+    int32_t unit = 15;
+    open_file(unit, out, "O ");
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("O", out) + "Can't Open\n" + box + " -> Retry\n" + box + " -> Cancel\n");
+}
+
+TEST(OpenFile, UnansweredBoxFallsBackToTheConsole) {
+  const std::string locked = busy_file();
+  const auto r = run_child([&] {
+    windowMode = true;
+    script_boxes({});  // every box gets no answer
+    int32_t unit = 15;
+    open_file(unit, locked, "O ");
+  });
+  const std::string box = "BOX[ |RetryCancel|exclamation] " + locked +
+                          "\\r\\rAbove file is locked by another application.\\r\\rClose the file "
+                          "in the other application and press Retry. -> None\n";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("O", locked) + "Can't Open\n" + box + console_retry(locked).substr(11) +
+                       "BOX[|OK|error] Premature Exit of  Simulation \\r\\rPress OK to Close "
+                       "Simulation Window -> None\n" +
+                       std::string(kExitPrompt));
+}
+
+// ---- Copy mode -------------------------------------------------------------------------------
+
+std::string dos_path(std::string s) {
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+TEST(OpenFile, CopyModeMirrorsInputsAndRedirectsOutputs) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  write(dir, "run/in/a.mif", "mif");
+  write(dir, "run/in/a.mid", "mid");
+  write(dir, "run/in/A.TXT", "txt");
+  write(dir, "run/in/b.mif", "other");
+  fs::create_directories(dir.file("run/out"));
+  echoScreen = false;
+  copyInputs = true;
+  copyRoot = p + "/mirror";  // a missing separator is added
+  const std::string mirror = p + "/mirror/C Drive" + p + "/run/in/";
+
+  int32_t unit = 15;
+  const std::string used = open_file(unit, "C:" + p + "/run/in/a.mif", "I ");
+  EXPECT_EQ(used, dos_path("C:" + p + "/run/in/a.mif"));
+  EXPECT_EQ(platform::unit_name(unit), "C:" + p + "/run/in/a.mif");  // opened in place
+  EXPECT_EQ(test::TempDir::read(mirror + "a.mif"), "mif");
+  EXPECT_EQ(test::TempDir::read(mirror + "a.mid"), "mid");
+  EXPECT_EQ(test::TempDir::read(mirror + "A.TXT"), "txt");
+  EXPECT_FALSE(fs::exists(mirror + "b.mif"));
+
+  // The output goes into the mirror, its extension in lower case.
+  int32_t out = 16;
+  const std::string redirected = open_file(out, "C:" + p + "/run/out/r.CSV", "O ");
+  EXPECT_EQ(redirected, dos_path(p + "/mirror/C Drive" + p + "/run/out/r.csv"));
+  platform::write_text(out, "result");
+  platform::close_unit(out);
+  EXPECT_EQ(test::TempDir::read(p + "/mirror/C Drive" + p + "/run/out/r.csv"), "result\n");
+  EXPECT_FALSE(fs::exists(dir.file("run/out/r.CSV")));
+
+  // copyExactFile copies the opened file only.
+  fs::remove_all(p + "/mirror");
+  copyExactFile = true;
+  open_file(unit, "C:" + p + "/run/in/a.mif", "I ");
+  EXPECT_TRUE(fs::exists(mirror + "a.mif"));
+  EXPECT_FALSE(fs::exists(mirror + "a.mid"));
+}
+
+TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  write(dir, "run/in/a.mif", "mif");
+  fs::create_directories(dir.file("run/x"));
+  fs::create_directories(dir.file("m/root"));
+  fs::create_directories(dir.file("run/model"));
+  fs::current_path(dir.file("run/model"));
+  echoScreen = false;
+  copyInputs = true;
+  copyRoot = p + "/m/root/";
+
+  // ".." steps are resolved below the root and never climb above it.
+  int32_t unit = 15;
+  open_file(unit, "C:/../../.." + p + "/run/x/../in/a.mif", "I ");
+  EXPECT_EQ(test::TempDir::read(p + "/m/root" + p + "/run/in/a.mif"), "mif");
+  open_file(unit, "../in/a.mif", "I ");
+  EXPECT_EQ(test::TempDir::read(p + "/m/root/in/a.mif"), "mif");
+
+  int32_t out = 16;
+  EXPECT_EQ(open_file(out, "../../../results/r.csv", "O "), dos_path(p + "/m/root/results/r.csv"));
+  platform::close_unit(out);
+  EXPECT_TRUE(fs::exists(p + "/m/root/results/r.csv"));
+  // A name that looks absolute after the folder stays in the mirror too.
+  EXPECT_EQ(open_file(out, "sub/C:x.csv", "O "), dos_path(p + "/m/root/sub/C:x.csv"));
+  platform::close_unit(out);
+
+  std::vector<std::string> outside;
+  for (const auto& e : fs::directory_iterator(p + "/m")) outside.push_back(e.path().string());
+  EXPECT_EQ(outside, std::vector<std::string>{p + "/m/root"});
+  EXPECT_FALSE(fs::exists(p + "/results"));
+  EXPECT_FALSE(fs::exists(p + "/run/results"));
+}
+
+TEST(OpenFile, CopyModeXfFiles) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  write(dir, "in/xf/a.xf", "xf");
+  write(dir, "in/a.mif", "mif");
+  write(dir, "in/a.mid", "mid");
+  echoScreen = false;
+  copyInputs = true;
+  copyRoot = p + "/root/";
+  int32_t unit = 15;
+  EXPECT_EQ(open_file(unit, p + "/in/xf/a.xf", "I "), "a");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/xf/a.xf"), "xf");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mif"), "mif");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mid"), "mid");
+}
+
+TEST(OpenFile, CopyModeFailures) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  const std::string in = write(dir, "in/a.mif", "mif");
+  dir.write("blocked", "a file where the mirror root should be");
+
+  const auto folder = run_child([&] {
+    echoScreen = false;
+    copyInputs = true;
+    copyRoot = p + "/blocked/";
+    int32_t unit = 15;
+    open_file(unit, in, "I ");
+  });
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out,
+            "ERROR 0005 - Could not make the folder below while making a copy of the input "
+            "files.\n             Check permissions and/or sufficient disk space.\n\"" +
+                dos_path(p + "/blocked" + p + "/in/") + "\"\n" + std::string(kExitPrompt));
+
+  // A folder in the mirror where a copy should go.
+  fs::create_directories(p + "/root" + p + "/in/a.mif");
+  const auto copy = run_child([&] {
+    echoScreen = false;
+    copyInputs = true;
+    copyRoot = p + "/root/";
+    int32_t unit = 15;
+    open_file(unit, in, "I ");
+  });
+  EXPECT_EQ(copy.status, 1);
+  EXPECT_EQ(copy.out,
+            "ERROR 0006 - Could not copy the file below while making a copy of the input "
+            "files.\n             Check permissions and/or sufficient disk space.\n\"" +
+                dos_path(in) + "\" \"" + dos_path(p + "/root" + p + "/in/") + "\"\n" +
+                std::string(kExitPrompt));
+}
+
+}  // namespace
+}  // namespace vq2::files
