@@ -57,7 +57,7 @@ VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
 }
 
 VQ2_API void CLOSER(int32_t* unit) {
-  abi::call([&] { files::CLOSER(abi::out(unit)); });
+  abi::call([&] { files::CLOSER(abi::ref(unit)); });
 }
 
 VQ2_API void CLOSEALL(void) {
@@ -84,7 +84,7 @@ VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, cons
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len) {
   abi::call([&] {
-    files::OPENFILE(abi::out(unit), abi::io(name, name_len), abi::value(nameLength),
+    files::OPENFILE(abi::ref(unit), abi::io(name, name_len), abi::value(nameLength),
                     abi::in(kind, kind_len), abi::in(description, description_len),
                     abi::value(mode), abi::value(logUnit));
   });
