@@ -269,6 +269,25 @@ TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
                             " -> No\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
 }
 
+TEST(OpenFile, AFileThatCannotBeClosedEndsTheRun) {
+  // Buffered binary output to a device that takes no data fails when the unit is closed.
+  const auto r = run_child(
+      [] {
+        echoScreen = false;
+        platform::OpenOptions binary;
+        binary.form = platform::FileForm::Binary;
+        ASSERT_EQ(platform::open_unit(20, "/dev/full", binary), 0);
+        platform::write_number<int32_t>(20, 1);
+        echoScreen = true;
+        int32_t unit = 21;
+        open_file(unit, "/dev/full", "O ");
+      },
+      "y\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("O", "/dev/full") +
+                       "\n/dev/full is already open, close it?   Unable to close file.\n");
+}
+
 TEST(OpenFile, AppendToAnExistingFileThatCannotBeOpened) {
   const std::string folder = busy_file();
   const auto r = run_child([&] {
