@@ -73,8 +73,10 @@ void mif_header_lines(std::string_view coordSys, const MifColumns& columns, Line
   out.line("Delimiter \",\"");
   out.line(coordSys);
   out.line("Columns " + text::AINTEGER(columns.count));
-  for (int32_t i = 0; i < columns.count; ++i) {
-    const auto k = static_cast<std::size_t>(i);
+  const std::size_t listed =
+      std::min({static_cast<std::size_t>(std::max(columns.count, 0)), columns.width.size(),
+                columns.name.size(), columns.type.size()});
+  for (std::size_t k = 0; k < listed; ++k) {
     std::string& l = out.open_line();
     l += "  ";
     l += trimmed(columns.name[k]);

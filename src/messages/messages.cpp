@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "gis/gis.h"
+#include "gis/write.h"
 #include "messages/config.h"
 #include "platform/console.h"
 #include "platform/fields.h"
@@ -129,21 +131,23 @@ void set_detail_summary() {
 
 // ---- Output -------------------------------------------------------------------------------
 
-// A text for a quoted CSV field: double quotes doubled, trailing blanks dropped, cut at 1000
-// characters. The cut never splits a doubled quote, so the field stays readable.
-std::string csv_text(std::string_view s) {
-  std::string r = text::DOUBLEQUOTE(s);
-  if (r.size() > kCsvTextLength) {
-    std::size_t n = kCsvTextLength;
+// s cut to at most n characters without splitting a doubled quote, so that the text stays
+// readable between quotes.
+std::string cut_pairs(std::string s, std::size_t n) {
+  if (s.size() > n) {
     // The text before the cut holds whole pairs only when the run of quotes ending at the
     // cut has even length.
     std::size_t run = 0;
-    while (run < n && r[n - 1 - run] == '"') ++run;
+    while (run < n && s[n - 1 - run] == '"') ++run;
     if (run % 2 == 1) --n;
-    r.resize(n);
+    s.resize(n);
   }
-  return r;
+  return s;
 }
+
+// A text for a quoted CSV field: double quotes doubled, trailing blanks dropped, cut at 1000
+// characters. The cut never splits a doubled quote, so the field stays readable.
+std::string csv_text(std::string_view s) { return cut_pairs(text::DOUBLEQUOTE(s), kCsvTextLength); }
 
 void append_quoted(std::string& out, std::string_view s) {
   out += ",\"";
@@ -234,13 +238,67 @@ void print(int32_t n) {
 
 // ---- Drawing ------------------------------------------------------------------------------
 
-// Draws the message as a Text feature with its text and link as attributes into the target
-// message layer, styled by the font clause. The GIS layer writers are not part of the library
-// yet, so a message to be drawn is issued as one that is not drawn: the position (msgX, msgY)
-// and the one-line mode stay as the producer left them.
-void draw_message_feature([[maybe_unused]] int32_t layer,
-                          [[maybe_unused]] std::string_view font_clause, [[maybe_unused]] double x,
-                          [[maybe_unused]] double y) {}
+// The object record of the drawn messages.
+gis::gisO_ g_feature;
+
+// Draws the message as a Text feature into the target message layer: the label text, the
+// text box and, on a MapInfo layer, the label style; then the attribute record of the text
+// and the link. On any other layer the message becomes a one-line message. The texts are cut
+// to the attribute line so that their closing quotes and the link field always fit.
+void draw_message_feature(int32_t layer, std::string_view font_clause, double x, double y) {
+  VQ2_DMESSAGES& r = rec();
+  gis::gisClearObject(g_feature);
+  g_feature.isText = true;
+  gis::gisVertexBuffer.nv = 1;
+  gis::GisLayer* target = layer >= 1 && layer <= gis::kMaxLayers
+                              ? &gis::layers[static_cast<std::size_t>(layer - 1)]
+                              : nullptr;
+  const bool mif = target != nullptr && target->layerKind == gis::kMifLayer;
+  if (!mif) r.msgOneLine = -1;
+  const bool one_line = (r.msgOneLine & 1) != 0;
+
+  std::string texts[4];
+  int count = 0;
+  texts[count++] = csv_text(line(1));
+  for (int i = 2; i <= 4; ++i)
+    if (!is_blank(line(i))) texts[count++] = csv_text(line(i));
+  auto joined = [&](std::string_view separator) {
+    std::string s = texts[0];
+    for (int i = 1; i < count; ++i) (s += separator) += texts[i];
+    return s;
+  };
+  const std::string label = joined(one_line ? "  " : "\\n");
+  const int lines = one_line ? 1 : count;
+  gis::assign_text(gis::gisDataLine, '"' + cut_pairs(label, gis::kDataLine - 2) + '"');
+
+  if (mif) {
+    gis::assign_text(target->header.mifStyleLine1, "    " + std::string(font_clause));
+    gis::assign_text(
+        target->header.mifStyleLine2,
+        "    Label Line Arrow " + platform::format_f(x, 16, 3) + platform::format_f(y, 16, 3));
+  }
+  const double h = r.msgTextHeight;
+  const double w = r.msgBoxWidth;
+  auto& vx = gis::gisVertexBuffer.vertexX;
+  auto& vy = gis::gisVertexBuffer.vertexY;
+  vx[0] = x;
+  vy[0] = y;
+  vx[1] = x + h;
+  vy[1] = y - h * 0.5 * lines;
+  vx[2] = x + h + w;
+  vy[2] = y + h * 0.5 * lines;
+  gis::gisWriteObject(layer, g_feature);
+
+  const std::string link =
+      r.msgNumber >= 1 ? cut_pairs(text::DOUBLEQUOTE(member(r.msgWikiLink)), gis::kDataLine / 2)
+                       : std::string();
+  const std::string text = lines > 1 ? joined("  ") : label;
+  gis::assign_text(gis::gisDataLine,
+                   '"' + cut_pairs(text, gis::kDataLine - 5 - link.size()) + "\",\"" + link + '"');
+  gis::gisWriteRecord(layer, g_feature);
+  r.msgX = x;
+  r.msgY = y;
+}
 
 // ---- First use ----------------------------------------------------------------------------
 

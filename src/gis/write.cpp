@@ -1,0 +1,182 @@
+// The writing dispatch: headers, objects and attribute records of an output layer, by layer
+// kind and, for a shapefile layer, by the sub-file of the object's kind.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "files/exits.h"
+#include "files/units.h"
+#include "gis/gis.h"
+#include "gis/write.h"
+#include "platform/console.h"
+#include "platform/fields.h"
+#include "platform/units.h"
+
+namespace vq2::gis {
+
+namespace {
+
+constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
+
+// An internal failure of the part list or vertex count of an object: an empty line, the
+// failure line and its labelled values on the console, then EXITS.
+[[noreturn]] void bad_object(std::string_view what,
+                             std::initializer_list<std::pair<std::string_view, int64_t>> values) {
+  platform::console::write("");
+  platform::console::write(
+      with_support("Should not be here [" + std::string(what) + "] - please contact"));
+  for (const auto& [label, value] : values)
+    platform::console::write(std::string(label) + platform::format_i(value, 5));
+  files::EXITS();
+}
+
+bool uses_parts(const gisO_& o) { return o.isLine || o.isPline || o.isPlineMultiple || o.isRegion; }
+
+// Checks what the writers will read of the object: the part list of a line or region (nr
+// and ir[0] raised to 1), and the vertex count of every kind that takes nv. Both must stay
+// within the object record and the vertex buffer.
+void check_object(int32_t gisID, gisO_& o) {
+  if (uses_parts(o)) {
+    o.nr = std::max(o.nr, 1);
+    o.ir[0] = std::max(o.ir[0], 1);
+    if (o.nr > kMaxParts)
+      bad_object("gisO_%nr > 10000", {{"GIS Layer   =", gisID}, {"gisO_%nr    =", o.nr}});
+    for (int32_t i = 2; i <= o.nr; ++i) {
+      const int32_t cur = o.ir[static_cast<std::size_t>(i - 1)];
+      if (cur <= o.ir[static_cast<std::size_t>(i - 2)])
+        bad_object("gisO_%ir(i) <= gisO_%ir(i-1)", {{"GIS Layer   =", gisID},
+                                                    {"i           =", i},
+                                                    {"gisO_%ir(i) =", cur},
+                                                    {"gisO_%nr    =", o.nr}});
+    }
+    const int32_t last = o.ir[static_cast<std::size_t>(o.nr - 1)];
+    if (last > kMaxVertices + 1)
+      bad_object("gisO_%ir(nr) > 100001", {{"GIS Layer   =", gisID}, {"gisO_%nr    =", o.nr}});
+  }
+  if ((uses_parts(o) || o.isMultiPoint) &&
+      (gisVertexBuffer.nv < 0 || gisVertexBuffer.nv > kMaxVertices))
+    bad_object("gisVertexBuffer%nv outside 0 to 100000",
+               {{"GIS Layer   =", gisID}, {"nv          =", gisVertexBuffer.nv}});
+}
+
+// The shapefile sub-file (0-based) of the object's kind; -1 for "none" (every sub-file with
+// a .dbf), -2 when no known kind flag is set.
+int sub_file_of(const gisO_& o) {
+  if (o.isPoint) return 0;
+  if (o.isLine || o.isPline || o.isPlineMultiple) return 1;
+  if (o.isRegion) return 2;
+  if (o.isText || o.isMultiPoint) return 0;
+  if (o.isNone) return -1;
+  return -2;
+}
+
+// A sub-file with its .dbf but no .shp (an output layer opened attribute-only) takes the
+// records and no shapes.
+bool attributes_only(const ShpState& shp, const DbfState& dbf) {
+  return shp.shpUnitLE < 1 && dbf.dbfUnit >= 1;
+}
+
+void write_record(int32_t gisID, const gisO_& object, std::string_view routine, bool large) {
+  GisLayer& layer = checked_layer(gisID, routine);
+  const std::string_view line = large ? text_view(gisDataLineLarge) : text_view(gisDataLine);
+  if (layer.layerKind == kMifLayer) {
+    if (platform::write_text(layer.header.midUnit, trimmed(line)) != 0)
+      gisFatal(std::string("ERROR 0254 - Failed to write ") + (large ? "large " : "") +
+               "attribute data record for a " + std::string(trimmed(text_view(object.typeName))) +
+               " object in GIS layer.");
+    return;
+  }
+  if (layer.layerKind != kShpLayer) bad_layer_kind(routine);
+  const int s = sub_file_of(object);
+  if (s == -2)
+    gisFatal(
+        with_support("Should not be here [" + std::string(routine) + "-dbf].  Please contact"));
+  for (int k = 0; k < kSubFiles; ++k) {
+    DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
+    if (s == -1 ? dbf.dbfUnit < 1 : k != s) continue;
+    ++dbf.dbfRecordCount;
+    if (large) {
+      dbfdatalinelarge(dbf);
+    } else {
+      dbfdataline(dbf);
+    }
+  }
+}
+
+}  // namespace
+
+void gisWriteHeader(int32_t gisID) {
+  GisLayer& layer = checked_layer(gisID, "gisWriteHeader");
+  if (layer.layerKind == kMifLayer) {
+    // A .csv layer has no .mif to write to.
+    if (layer.header.mifUnit >= 1) mifWriteHeader(gisOutputHeader, layer.header.mifUnit);
+    return;
+  }
+  if (layer.layerKind != kShpLayer) bad_layer_kind("gisWriteHeader");
+  for (int k = 0; k < kSubFiles; ++k) {
+    ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
+    DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
+    if (attributes_only(shp, dbf)) {
+      dbfWriteHeader(gisOutputHeader, dbf);
+      dbf.dbfRecordCount = 0;
+      continue;
+    }
+    if (shp.shpUnitLE < 1) continue;
+    if (shp.prjUnit > 0) {
+      if (platform::write_text(shp.prjUnit, trimmed(outputPrjText)) != 0)
+        gisFatal("ERROR 0437 - Writing .shp file header.");
+      files::CLOSER(shp.prjUnit);
+    }
+    shpWriteHeader(shp, shp.shpUnitLE, shp.shpUnitBE);
+    shpWriteHeader(shp, shp.shxUnitLE, shp.shxUnitBE);
+    files::CLOSER(shp.shxUnitLE);
+    shp.shpXMin = shp.shpYMin = kBoxStart;
+    shp.shpXMax = shp.shpYMax = -kBoxStart;
+    shp.shpNextOffset = 50;
+    dbfWriteHeader(gisOutputHeader, dbf);
+    dbf.dbfRecordCount = 0;
+  }
+}
+
+void gisWriteObject(int32_t gisID, gisO_& object) {
+  GisLayer& layer = checked_layer(gisID, "gisWriteObject");
+  check_object(gisID, object);
+  if (layer.layerKind == kMifLayer) {
+    ++layer.layerObjectCount;
+    if (layer.header.mifUnit >= 1)
+      mifWriteObject(object, layer.header.mifUnit, text_view(layer.header.mifStyleLine1),
+                     text_view(layer.header.mifStyleLine2));
+    if (layer.layerObjectCount == 1) gisWriteHeader_qgs(gisID, layer.header.mifShapeCode, false);
+    return;
+  }
+  if (layer.layerKind != kShpLayer) bad_layer_kind("gisWriteObject");
+  const int s = sub_file_of(object);
+  if (s == -2) gisFatal(with_support("Should not be here [gisWriteObject-shp].  Please contact"));
+  if (s == -1) {
+    for (int k = 0; k < kSubFiles; ++k) {
+      ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
+      const DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
+      if (dbf.dbfUnit >= 1 && !attributes_only(shp, dbf)) shpWriteObject(object, shp);
+    }
+    return;
+  }
+  // A Text object is written as a Point, and stays one for the record that follows.
+  if (s == 0 && !object.isPoint && object.isText) {
+    object.isText = false;
+    object.isPoint = true;
+  }
+  ++layer.layerObjectCount;
+  ShpState& shp = layer.shp[static_cast<std::size_t>(s)];
+  if (!attributes_only(shp, layer.dbf[static_cast<std::size_t>(s)])) shpWriteObject(object, shp);
+  if (layer.layerObjectCount == 1) gisWriteHeader_qgs(gisID, shp.shpHeaderType, false);
+}
+
+void gisWriteRecord(int32_t gisID, const gisO_& object) {
+  write_record(gisID, object, "gisWriteRecord", false);
+}
+
+void gisWriteRecordLarge(int32_t gisID, const gisO_& object) {
+  write_record(gisID, object, "gisWriteRecordLarge", true);
+}
+
+}  // namespace vq2::gis

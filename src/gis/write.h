@@ -1,0 +1,81 @@
+// Writing GIS layers: the dispatch by layer kind, and the MapInfo Interchange, shapefile and
+// dBASE writers behind it. None of it is exported.
+//
+// Writing one output layer: gisOpenLayer with mode "O " (gis.h); fill gisOutputHeader (and
+// the settings outputMifCoordSys and outputPrjText); gisWriteHeader; then per object fill
+// gisVertexBuffer, the object record and gisDataLine (or gisDataLineLarge), gisWriteObject
+// and gisWriteRecord (or gisWriteRecordLarge); finally gisCloseLayer, which finishes the
+// shapefile and dBASE headers through gisWriteEoF.
+//
+// Object records on the write side: one kind flag set; for Line, Pline, Pline Multiple and
+// Region objects nr is the number of parts and ir[k-1] the 1-based first vertex of part k in
+// gisVertexBuffer (part k runs to ir[k] - 1, the last part to nv), strictly increasing.
+// Every failure ends the run through EXITS after its message.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gis/state.h"
+
+namespace vq2::gis {
+
+// ---- Dispatch ---------------------------------------------------------------------------------
+
+// Writes the headers of an output layer from gisOutputHeader: the .mif header of a MapInfo
+// layer (nothing to the .mid); for each open sub-file of a shapefile layer the .prj text,
+// the .shp and .shx main headers and the .dbf header.
+void gisWriteHeader(int32_t gisID);
+
+// Writes one object from gisVertexBuffer (a MapInfo Text object also takes its text from
+// gisDataLine). The part list of a line or region is checked first: nr and ir[0] below 1
+// become 1 (stored back into object), a list that does not increase ends the run. On a
+// shapefile layer the object goes to the sub-file of its kind (points 1, lines 2, regions 3;
+// a Text object becomes a Point in the caller's record); a "none" object goes as a Null shape
+// to every sub-file that has a .dbf. The layer's first counted object adds its map layer
+// block to the project file.
+void gisWriteObject(int32_t gisID, gisO_& object);
+
+// Writes the attribute record of the object last written: gisDataLine as one .mid line, or
+// one .dbf record of the object's sub-file (every sub-file with a .dbf for "none").
+void gisWriteRecord(int32_t gisID, const gisO_& object);
+// As gisWriteRecord, from gisDataLineLarge.
+void gisWriteRecordLarge(int32_t gisID, const gisO_& object);
+
+// ---- MapInfo Interchange --------------------------------------------------------------------
+
+// The header lines of an output .mif on unit, from the definition and outputMifCoordSys.
+void mifWriteHeader(const GisOutputHeader& header, int32_t unit);
+// One object and, unless it is "none", the non-blank style lines (the second only after the
+// first).
+void mifWriteObject(const gisO_& object, int32_t unit, std::string_view style1,
+                    std::string_view style2);
+
+// ---- Shapefile ------------------------------------------------------------------------------
+
+// The 100-byte main header on the pair of units of one file (.shp or .shx) of the sub-file:
+// length 50 words and the sub-file's box at this moment.
+void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE);
+// Appends one record to the .shp and its entry to the .shx, advancing the counters and the
+// running box; sets object.coordOk once the record header is written.
+void shpWriteObject(gisO_& object, ShpState& state);
+
+// ---- dBASE ------------------------------------------------------------------------------------
+
+// The header and field descriptors of the sub-file's .dbf (nothing when it is not open).
+void dbfWriteHeader(const GisOutputHeader& header, DbfState& state);
+// One record from gisDataLine, or from gisDataLineLarge.
+void dbfdataline(const DbfState& state);
+void dbfdatalinelarge(const DbfState& state);
+// Ends the .dbf with the end-of-file byte, writes the final record count into its header and
+// closes it (part of gisWriteEoF).
+void dbfFinish(DbfState& state);
+
+// ---- QGIS project ------------------------------------------------------------------------------
+
+// The header of the project file open on qgsUnit; the title is the workspace base.
+void qgsWriteHeader(std::string_view workspaceBase);
+// The end of the layer list, the legend of the tracked entries and the end of the project.
+void qgsWriteEnd();
+
+}  // namespace vq2::gis
