@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "gis/gis.h"
+#include "gis/write.h"
 #include "messages/messages.h"
 #include "platform/units.h"
 #include "text/fixed.h"
@@ -45,6 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vq2::platform::OpenOptions options;
   options.status = vq2::platform::FileStatus::Old;
   options.action = vq2::platform::FileAction::Read;
+  // The drawn messages go to a MapInfo message layer whose files are the null device.
+  static const bool layer = [] {
+    using namespace vq2;
+    gis::gisInitialise(0, "", "", "");
+    gis::GisLayer& l = gis::layers[0];
+    l.layerOpen = l.layerIsOutput = true;
+    l.layerKind = gis::kMifLayer;
+    platform::OpenOptions o;
+    o.status = platform::FileStatus::Old;
+    l.header.mifUnit = 41;
+    l.header.midUnit = 42;
+    return platform::open_unit(41, "/dev/null", o) == platform::kOk &&
+           platform::open_unit(42, "/dev/null", o) == platform::kOk;
+  }();
+  if (!layer) return 0;
+  DMESSAGES.msgLayerID = DMESSAGES.msgCheckLayerID = 1;
   if (vq2::platform::open_unit(40, path, options) != vq2::platform::kOk) return 0;
   vq2::messages::DMESSAGECLEAR();
   DMESSAGES.msgDY = (size & 1) ? 10.0 : 0.0;

@@ -18,10 +18,11 @@ void append_fixed(std::string& out, double value, int w, int d);
 
 // The header lines: version, charset, delimiter, the CoordSys line, the column count and
 // one line per column ("  name type(width)", the width only when 1 or more), "Data" and an
-// empty line. Names and types are written without trailing blanks.
+// empty line. Names and types are written without trailing blanks. The count is written as
+// given; the columns listed are the first count entries of the spans, as far as they reach.
 struct MifColumns {
   int32_t count;
-  std::span<const int32_t> width;  // at least count entries when count > 0
+  std::span<const int32_t> width;
   std::span<const std::string_view> name;
   std::span<const std::string_view> type;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "gis/write_support.h"
 #include "messages/config.h"
 #include "platform/units.h"
 #include "support/child.h"
@@ -41,7 +42,14 @@ class Messages : public ::testing::Test {
   void SetUp() override {
     std::memset(&DMESSAGES, 0, sizeof DMESSAGES);
     DMESSAGECLEAR();
+    // Drawn messages go to two MapInfo layers open for output.
+    gis::test_support::fresh_module();
+    gis::test_support::mif_output(1, layers.file("messages"));
+    gis::test_support::mif_output(2, layers.file("checks"));
+    r.msgLayerID = 1;
+    r.msgCheckLayerID = 2;
   }
+  TempDir layers;
   VQ2_DMESSAGES& r = DMESSAGES;
 };
 
@@ -336,8 +344,9 @@ TEST_F(Messages, LocatedMessagesGoOutWithTheirClassification) {
   set_line(1, "UNSTABLE 0020 - u");
   DMESSAGEXY(-2, 5.0, y);
   EXPECT_EQ(r.msgSeverity, 4);
+  // Drawn at its position, which the CSV line then carries.
   EXPECT_EQ(TempDir::read(csv),
-            " 0020, 4,      -99999.000,      -99999.000,\"UNSTABLE 0020 - u\","
+            " 0020, 4,           5.000,           7.000,\"UNSTABLE 0020 - u\","
             "\"\",\"\",\"\",\"" +
                 kLink + "0020\"\n");
   platform::close_unit(9);
