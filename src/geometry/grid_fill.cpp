@@ -13,6 +13,7 @@
 #include "geometry/grid_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,52 +119,100 @@ double interpolate(const Fill& f, double px, double py) {
   return zc;
 }
 
-// Assigns the value at the inside rows of column i (rows jmin.., window offset off).
-void assign_column(const Fill& f, int64_t i, std::size_t off, const uint8_t* in, int64_t nrows) {
+// Assigns the value at rows [b, e) of column i (window offset off of row jmin): at every
+// one of them when all, else at those whose inside state is set.
+template <bool all>
+void assign_rows(const Fill& f, int64_t i, std::size_t off, const uint8_t* in, int64_t b,
+                 int64_t e) {
   if (f.integer) {
     if (!f.haveRounded || f.itarget == nullptr) return;
     int32_t* t = f.itarget + off;
     const int32_t r = f.rounded;
     if (f.add) {
-      for (int64_t k = 0; k < nrows; ++k)
-        if (in[k]) t[k] = grid::add_saturated(t[k], r);
+      for (int64_t k = b; k < e; ++k)
+        if (all || in[k]) t[k] = grid::add_saturated(t[k], r);
+    } else if (all) {
+      std::fill(t + b, t + e, r);
     } else {
-      for (int64_t k = 0; k < nrows; ++k) t[k] = in[k] ? r : t[k];
+      for (int64_t k = b; k < e; ++k) t[k] = in[k] ? r : t[k];
     }
   } else if (f.constant) {
     if (f.rtarget == nullptr) return;
     double* t = f.rtarget + off;
     const double v = f.value;
     if (f.add) {
-      for (int64_t k = 0; k < nrows; ++k) t[k] = in[k] ? t[k] + v : t[k];
+      for (int64_t k = b; k < e; ++k) t[k] = all || in[k] ? t[k] + v : t[k];
+    } else if (all) {
+      std::fill(t + b, t + e, v);
     } else {
-      for (int64_t k = 0; k < nrows; ++k) t[k] = in[k] ? v : t[k];
+      for (int64_t k = b; k < e; ++k) t[k] = in[k] ? v : t[k];
     }
   } else if (f.triangle) {
     if (f.rtarget == nullptr) return;
     double* t = f.rtarget + off;
     const double px = static_cast<double>(i) * f.dx;
-    for (int64_t k = 0; k < nrows; ++k) {
-      if (!in[k]) continue;
+    for (int64_t k = b; k < e; ++k) {
+      if (!all && !in[k]) continue;
       const double zc = interpolate(f, px, static_cast<double>(f.jmin + k) * f.dy);
       t[k] = f.add ? t[k] + zc : zc;
     }
   }
 }
 
-// Marks (and assigns) column i from the inside state of its rows; returns nothing, the
-// caller counts. insideRows is the number of inside rows.
+// A run of inside rows [begin, end), as offsets from row jmin.
+struct Run {
+  int64_t begin, end;
+};
+
+std::vector<Run> g_runs;
+
+// The first index from k on (below n) whose byte differs from v (0 or 1); n when none.
+inline int64_t next_other(const uint8_t* in, int64_t k, int64_t n, uint8_t v) {
+  const uint64_t same = v ? 0x0101010101010101u : 0u;
+  while (k + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, in + k, 8);
+    const uint64_t diff = w ^ same;
+    if (diff != 0) return k + std::countr_zero(diff) / 8;  // storage is little-endian
+    k += 8;
+  }
+  while (k < n && in[k] == v) ++k;
+  return k;
+}
+
+// The runs of inside rows of the inside state.
+void find_runs(const uint8_t* in, int64_t nrows, std::vector<Run>& runs) {
+  runs.clear();
+  for (int64_t k = next_other(in, 0, nrows, 0); k < nrows;) {
+    const int64_t e = next_other(in, k, nrows, 1);
+    runs.push_back({k, e});
+    k = next_other(in, e, nrows, 0);
+  }
+}
+
+// Marks (and assigns) column i from the inside state of its rows, of which insideRows are
+// set. With runs (the runs of the inside state) only the inside rows are written.
 inline void mark_column(const Fill& f, int64_t i, const uint8_t* in, int64_t nrows,
-                        int64_t insideRows) {
+                        int64_t insideRows, const std::vector<Run>* runs) {
   const std::size_t off = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(f.ldj) +
                           static_cast<std::size_t>(f.jmin - 1);
   uint8_t* mk = f.mark + off;
   if (f.clear) {
     std::memcpy(mk, in, static_cast<std::size_t>(nrows));
   } else if (insideRows > 0) {
-    for (int64_t k = 0; k < nrows; ++k) mk[k] = in[k] ? uint8_t{1} : mk[k];
+    if (runs) {
+      for (const Run& r : *runs)
+        std::memset(mk + r.begin, 1, static_cast<std::size_t>(r.end - r.begin));
+    } else {
+      for (int64_t k = 0; k < nrows; ++k) mk[k] = in[k] ? uint8_t{1} : mk[k];
+    }
   }
-  if (f.assign && insideRows > 0) assign_column(f, i, off, in, nrows);
+  if (!f.assign || insideRows == 0) return;
+  if (runs) {
+    for (const Run& r : *runs) assign_rows<true>(f, i, off, in, r.begin, r.end);
+  } else {
+    assign_rows<false>(f, i, off, in, 0, nrows);
+  }
 }
 
 // The crossings as a list sorted by column; returns the number of indices marked.
@@ -192,13 +241,23 @@ int64_t fill_sparse(const Fill& f, int64_t crossings) {
   uint8_t* in = g_inside.data();
   int64_t insideRows = 0;
   int64_t total = 0;
+  // Writing runs of inside rows pays while the runs are long; the runs of a column whose
+  // inside state no crossing changed are those of the column before.
+  const bool byRuns = f.assign || !f.clear;
+  bool runsKnown = false;
   for (int64_t c = 0; c < ncols; ++c) {
+    if (g_columnStart[c] != g_columnStart[c + 1]) runsKnown = false;
     for (uint32_t k = g_columnStart[c]; k < g_columnStart[c + 1]; ++k) {
       uint8_t& s = in[g_eventRows[k]];
       s ^= 1;
       insideRows += s ? 1 : -1;
     }
-    mark_column(f, f.imin + c, in, nrows, insideRows);
+    if (byRuns && !runsKnown) {
+      find_runs(in, nrows, g_runs);
+      runsKnown = true;
+    }
+    const bool longRuns = byRuns && static_cast<int64_t>(g_runs.size()) * 32 <= nrows;
+    mark_column(f, f.imin + c, in, nrows, insideRows, longRuns ? &g_runs : nullptr);
     total += insideRows;
   }
   return total;
@@ -227,7 +286,7 @@ int64_t fill_dense(const Fill& f, uint8_t* counts) {
       in[k] ^= cnt[k] & 1;
       insideRows += in[k];
     }
-    mark_column(f, i, in, nrows, insideRows);
+    mark_column(f, i, in, nrows, insideRows, nullptr);
     total += insideRows;
   }
   return total;

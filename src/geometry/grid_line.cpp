@@ -78,8 +78,8 @@ struct Segment {
 };
 
 // Fills the segment record; false when the input cannot be walked: cell sizes that are not
-// positive, coordinates or a search box that are not finite, or cells whose indices do
-// not fit the 32-bit lists.
+// positive, coordinates that are not finite, or cells whose indices do not fit the 32-bit
+// lists. (Test lines that overflow are harmless: they find no crossing.)
 bool make_segment(double x1, double y1, double x2, double y2, double dx, double dy, Segment& g) {
   if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx) && std::isfinite(dy))) return false;
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)))
@@ -98,12 +98,10 @@ bool make_segment(double x1, double y1, double x2, double y2, double dx, double 
               cell_of(x1 / dx),
               cell_of(y2 / dy),
               cell_of(x2 / dx)};
-  if (!(std::isfinite(g.xhi - g.xlo) && std::isfinite(g.yhi - g.ylo))) return false;
   constexpr int64_t kMax = int64_t{1} << 31;
   for (const int64_t k : {g.j1, g.i1, g.j2, g.i2})
     if (k <= -kMax || k >= kMax) return false;
-  // The centre lines of the walk stay finite: the farthest lies within 2^33 cells.
-  return std::isfinite(0x1p33 * dx) && std::isfinite(0x1p33 * dy);
+  return true;
 }
 
 // The position along the segment of its crossing with the line through (x3, y3), (x4, y4),
@@ -133,47 +131,57 @@ int64_t first_true(int64_t lo, int64_t hi, Pred&& pred) {
 }
 
 // The steps 1..n of a walk whose main centre line can cross within the segment: the
-// crossing must lie after the segment's start and up to its end (0 < ua <= 1). ua is the
-// same monotone function of the centre line's position for every step, and the position
-// is monotone in the step, so these steps form one run [lo, hi]; lo > hi when there are
-// none. line(s, x3, y3, x4, y4) gives step s's centre line.
+// crossing must lie after the segment's start and up to its end (0 < ua <= 1). Step s
+// tests the centre line of index first + (s - 1) dir, given by line(s, x3, y3, x4, y4).
+//
+// The line's position is monotone in the step and smallest in magnitude at index 1, so the
+// steps whose line is finite form one run around that index; an infinite line finds no
+// crossing (its denominator is NaN). Over that run the denominator is one finite value and
+// ua a monotone function of the position, so the steps with 0 < ua <= 1 form one run
+// [lo, hi] too; lo > hi when there are none.
 template <class Line>
-void crossing_steps(const Segment& g, int64_t n, Line&& line, int64_t& lo, int64_t& hi) {
+void crossing_steps(const Segment& g, int64_t n, int64_t first, int64_t dir, Line&& line,
+                    int64_t& lo, int64_t& hi) {
   lo = 1;
   hi = 0;
-  const auto ua = [&](int64_t s, double& u) {
+  const auto finite = [&](int64_t s) {
     double x3, y3, x4, y4;
     line(s, x3, y3, x4, y4);
-    return crossing_position(g, x3, y3, x4, y4, u);
+    return std::isfinite(x3) && std::isfinite(y3) && std::isfinite(x4) && std::isfinite(y4);
   };
-  double u1 = 0.0, un = 0.0;
-  // The denominator is the same for every step: parallel for one means parallel for all,
-  // and an infinite one puts every crossing at 0 or NaN, never within (0, 1].
-  if (!ua(1, u1) || !ua(n, un)) return;
+  const int64_t s0 = std::clamp((1 - first) * dir + 1, int64_t{1}, n);
+  if (!finite(s0)) return;
+  const int64_t f1 = first_true(1, s0, finite);
+  const int64_t f2 = first_true(s0, n, [&](int64_t s) { return !finite(s); }) - 1;
+
+  // Parallel for one step means parallel for all; an infinite denominator puts every
+  // crossing at 0 or NaN, never within (0, 1].
   {
     double x3, y3, x4, y4;
-    line(1, x3, y3, x4, y4);
+    line(f1, x3, y3, x4, y4);
     const double d = (y4 - y3) * (g.x2 - g.x1) - (x4 - x3) * (g.y2 - g.y1);
-    if (!std::isfinite(d)) return;
+    if (d == 0.0 || !std::isfinite(d)) return;
   }
   const auto pos = [&](int64_t s) {
-    double u = 0.0;
-    ua(s, u);
+    double x3, y3, x4, y4, u = 0.0;
+    line(s, x3, y3, x4, y4);
+    crossing_position(g, x3, y3, x4, y4, u);
     return u;
   };
-  if (u1 <= un) {
-    lo = first_true(1, n, [&](int64_t s) { return pos(s) > 0.0; });
-    hi = first_true(1, n, [&](int64_t s) { return !(pos(s) <= 1.0); }) - 1;
+  if (pos(f1) <= pos(f2)) {
+    lo = first_true(f1, f2, [&](int64_t s) { return pos(s) > 0.0; });
+    hi = first_true(f1, f2, [&](int64_t s) { return !(pos(s) <= 1.0); }) - 1;
   } else {
-    lo = first_true(1, n, [&](int64_t s) { return pos(s) <= 1.0; });
-    hi = first_true(1, n, [&](int64_t s) { return !(pos(s) > 0.0); }) - 1;
+    lo = first_true(f1, f2, [&](int64_t s) { return pos(s) <= 1.0; });
+    hi = first_true(f1, f2, [&](int64_t s) { return !(pos(s) > 0.0); }) - 1;
   }
 }
 
 // Runs the steps of a walk of n steps: end(s) for the first and the last step, main(s) for
 // the steps between whose centre line can cross within the segment.
 template <class Line, class Main, class End>
-void run_steps(const Segment& g, int64_t n, Line&& line, Main&& main, End&& end) {
+void run_steps(const Segment& g, int64_t n, int64_t first, int64_t dir, Line&& line, Main&& main,
+               End&& end) {
   if (n <= kShortWalk) {
     for (int64_t s = 1; s <= n; ++s) {
       if (s == 1 || s == n)
@@ -184,7 +192,7 @@ void run_steps(const Segment& g, int64_t n, Line&& line, Main&& main, End&& end)
     return;
   }
   int64_t lo = 1, hi = 0;
-  crossing_steps(g, n, line, lo, hi);
+  crossing_steps(g, n, first, dir, line, lo, hi);
   end(1);
   for (int64_t s = std::max<int64_t>(lo, 2); s <= std::min(hi, n - 1); ++s) main(s);
   end(n);
@@ -233,7 +241,7 @@ void walk(const Segment& g, Variant variant, CellList& out) {
         out.append(cell_of(yi / g.dy), cell_of(xi / g.dx));
       }
     };
-    run_steps(g, n, line, main, end);
+    run_steps(g, n, g.i1, dir, line, main, end);
   } else {
     const int64_t dir = g.j2 - g.j1 >= 0 ? 1 : -1;
     const auto centre = [&](int64_t s) {
@@ -267,7 +275,7 @@ void walk(const Segment& g, Variant variant, CellList& out) {
         out.append(cell_of(yi / g.dy), cell_of(xi / g.dx));
       }
     };
-    run_steps(g, n, line, main, end);
+    run_steps(g, n, g.j1, dir, line, main, end);
   }
 }
 

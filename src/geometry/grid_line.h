@@ -6,10 +6,10 @@
 // column walked (per row when the segment is steep), with a special test for the first and
 // the last step. Internal routines; none is exported.
 //
-// Cell sizes that are not positive, or a coordinate that is not finite, give count 0 and
-// leave every other output untouched. A count above limit ends the process with the line
-// "SORRY - Exceeded limit of" limit(I9) " HX cells per HX polyline segment.  Contact
-// <support address>." before anything beyond the limit is stored.
+// Cell sizes that are not positive or not finite, a coordinate that is not finite, or an end
+// cell whose index does not fit 32 bits give count 0 and leave every other output untouched. A
+// count above limit ends the process with the line "SORRY - Exceeded limit of" limit(I9) " HX cells
+// per HX polyline segment.  Contact <support address>." before anything beyond the limit is stored.
 #pragma once
 
 #include <cstdint>
