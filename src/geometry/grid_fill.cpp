@@ -173,7 +173,12 @@ inline int64_t next_other(const uint8_t* in, int64_t k, int64_t n, uint8_t v) {
     uint64_t w;
     std::memcpy(&w, in + k, 8);
     const uint64_t diff = w ^ same;
-    if (diff != 0) return k + std::countr_zero(diff) / 8;  // storage is little-endian
+    if (diff != 0) {
+      // The first differing byte in storage order.
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                                 : std::countl_zero(diff);
+      return k + bit / 8;
+    }
     k += 8;
   }
   while (k < n && in[k] == v) ++k;
