@@ -1,12 +1,12 @@
-/* A small host of libvelquin2.so: reads a control file line by line, splits the commands,
- * turns values into the library's number texts and reports through the message record.
+/* A small host of libvelquin2.so: the typical request of a control-file reader.
  *
- * Usage: vq2_example_host [control file]
+ *   vq2_example_host [control file]
  *
- * The host reads the lines itself: BLANK removes their tabs and COMMENTLINE cuts comments
- * and substitutes variables, which is what READLINE does on a file unit that the library
- * opened. A line without "==" that is no bare keyword is reported by the library as
- * WARNING 0060. */
+ * It opens the control file and a log through the library's file units, reads the file
+ * line by line with READLINE (tabs removed, comments cut, variables substituted), splits
+ * each command at "==" with COMMANDLINE, converts a value with EXTRACTREAL and reports
+ * through the message record: a line without "==" that is no bare keyword is reported by
+ * the library as WARNING 0060, on the console and in the log. */
 #include <stdio.h>
 #include <string.h>
 
@@ -32,21 +32,46 @@ static int trimmed_length(const char* buf, size_t n) {
   return (int)n;
 }
 
+/* READLINE ends the run at the end of the file, so the host counts the lines first. */
+static long count_lines(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (f == NULL) return -1;
+  long lines = 0;
+  int c, last = '\n';
+  while ((c = fgetc(f)) != EOF) {
+    if (c == '\n') ++lines;
+    last = c;
+  }
+  if (last != '\n') ++lines; /* a last line without a line end */
+  fclose(f);
+  return lines;
+}
+
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : VQ2_EXAMPLE_CONTROL_FILE;
-  FILE* file = fopen(path, "r");
-  if (file == NULL) {
+  const long lines = count_lines(path);
+  if (lines < 0) {
     fprintf(stderr, "cannot open %s\n", path);
     return 1;
   }
+
+  /* A fatal message ends the run without waiting for Enter. */
+  const int32_t no = 0;
+  VQ2SETLOGICAL("promptOnExit", &no, 12);
   DMESSAGECLEAR(); /* the text members of the record start out as NUL characters */
 
-  char raw[4 * kLine], line[kLine], value[kLine], command[kLine], number[20];
-  while (fgets(raw, sizeof raw, file) != NULL) {
-    raw[strcspn(raw, "\r\n")] = '\0';
-    put_text(line, sizeof line, raw);
-    if (BLANK(line, sizeof line)) continue;       /* removes the tabs; true when blank */
-    if (COMMENTLINE(line, sizeof line)) continue; /* comment line */
+  char name[1000];
+  const int32_t record_length = 1;
+  int32_t control = 0, log = 0;
+  put_text(name, sizeof name, path);
+  OPENFREE(&control, "I ", name, &record_length, 2, sizeof name);
+  put_text(name, sizeof name, "example.log");
+  OPENFREE(&log, "O ", name, &record_length, 2, sizeof name);
+  DMESSAGES.msgLogUnit = log;
+
+  char line[kLine], value[kLine], command[kLine], number[20];
+  for (long i = 0; i < lines; ++i) {
+    if (!READLINE(&control, line, sizeof line)) continue; /* blank or comment line */
     COMMANDLINE(line, value, command, sizeof line, sizeof value, sizeof command);
 
     char left[kLine];
@@ -54,7 +79,7 @@ int main(int argc, char** argv) {
     printf("%-22.*s| %.*s\n", trimmed_length(command, sizeof command), command,
            trimmed_length(left, sizeof left), left);
 
-    /* Numbers in values: the first comma-separated field read as a real, shown again in the
+    /* The first comma-separated field of the cell size read as a real, shown again as the
      * library's short number text. */
     if (ASAME(command, "Cell Size", sizeof command, 9)) {
       char lower[kLine];
@@ -68,11 +93,9 @@ int main(int argc, char** argv) {
              number);
     }
   }
-  fclose(file);
 
   /* The counters of the message record. */
-  const int32_t no_unit = 0;
-  DLINE(&no_unit);
+  DLINE(&log);
   const int32_t* counts[] = {&DMESSAGES.msgErrorCount, &DMESSAGES.msgWarningCount,
                              &DMESSAGES.msgCheckCount};
   const char* names[] = {"Errors", "Warnings", "Checks"};
@@ -80,5 +103,7 @@ int main(int argc, char** argv) {
     AINTEGER(number, sizeof number, counts[i]);
     printf("%s: %.*s\n", names[i], trimmed_length(number, sizeof number), number);
   }
+  CLOSER(&control);
+  CLOSER(&log);
   return 0;
 }
