@@ -20,6 +20,9 @@ using test::run_child;
 using test::script_boxes;
 using test::TempDir;
 
+// What EXITS prints first: the closing of the GIS layers (none open here).
+const std::string kGisClose = "\nClosing any unclosed GIS layers...\n\n";
+
 TEST(Exits, ConsoleFormClosesTheUnitsAndWaits) {
   TempDir dir;
   const std::string out = dir.file("out.txt");
@@ -38,7 +41,7 @@ TEST(Exits, ConsoleFormClosesTheUnitsAndWaits) {
       "\n");
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "\nPress Enter to Close\n");
+  EXPECT_EQ(r.out, kGisClose + "\nPress Enter to Close\n");
   EXPECT_EQ(TempDir::read(out), "kept\n");
   EXPECT_EQ(TempDir::read(dir.file("old.txt")), "ab\n");
 }
@@ -64,7 +67,7 @@ TEST(Exits, WithoutPromptWritesItsLinesToConsoleAndLog) {
       EXITS();
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "\nPROCESS EXITING WITHOUT PROMPT\n\n");
+    EXPECT_EQ(r.out, kGisClose + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
     EXPECT_EQ(TempDir::read(logPath),
               c.inLog ? "open line\nPROCESS EXITING WITHOUT PROMPT\n\n" : "open line\n");
   }
@@ -82,7 +85,7 @@ TEST(Exits, WindowForm) {
     EXITS();
   });
   EXPECT_EQ(ok.status, 1);
-  EXPECT_EQ(ok.out, box + " -> Ok\n");
+  EXPECT_EQ(ok.out, kGisClose + box + " -> Ok\n");
 
   // A box without an answer falls back to the console form.
   const auto none = run_child(
@@ -95,7 +98,7 @@ TEST(Exits, WindowForm) {
       },
       "\n");
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.out, box + " -> None\n\nPress Enter to Close\n");
+  EXPECT_EQ(none.out, kGisClose + box + " -> None\n\nPress Enter to Close\n");
 }
 
 // The prompt comes after the closing steps; an answerer that looks at the unit shows whether
@@ -121,7 +124,7 @@ TEST(Exits, SkipCloseAndReentry) {
       EXITS();
     });
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, skip ? "open\n" : "closed\n");
+    EXPECT_EQ(r.out, kGisClose + (skip ? "open\n" : "closed\n"));
   }
 }
 
@@ -141,7 +144,7 @@ TEST(Pauses, ConsoleForm) {
     platform::console::write("after");
   });
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, "\nPress Enter to Continue\n\nPress Enter to Close\n");
+  EXPECT_EQ(end.out, "\nPress Enter to Continue\n" + kGisClose + "\nPress Enter to Close\n");
 }
 
 TEST(Pauses, WindowForm) {
@@ -166,7 +169,7 @@ TEST(Pauses, WindowForm) {
   EXPECT_EQ(yes.out, box + " -> Yes\nafter\n");
   const auto no = run({BoxAnswer::No});
   EXPECT_EQ(no.status, 1);
-  EXPECT_EQ(no.out, box + " -> No\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
+  EXPECT_EQ(no.out, box + " -> No\n" + kGisClose + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
   const auto none = run({});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, box + " -> None\n\nPress Enter to Continue\nafter\n");
@@ -178,7 +181,7 @@ TEST(Exits, StopAndInternalFailure) {
   EXPECT_EQ(s.out, "Some stop text\n");
   const auto f = run_child([] { should_not_be_here("Should not be here [x]", true); }, "\n");
   EXPECT_EQ(f.status, 1);
-  EXPECT_EQ(f.out, "\nShould not be here [x]\n\nPress Enter to Close\n");
+  EXPECT_EQ(f.out, "\nShould not be here [x]\n" + kGisClose + "\nPress Enter to Close\n");
 }
 
 }  // namespace

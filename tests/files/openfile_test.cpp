@@ -47,7 +47,10 @@ std::string write(const TempDir& dir, const std::string& name, const std::string
 // system refuses to write to a program while it runs).
 std::string busy_file() { return fs::read_symlink("/proc/self/exe").string(); }
 
-constexpr std::string_view kExitPrompt = "\nPress Enter to Close\n";
+// What EXITS prints: the closing of the GIS layers (none open here), then its prompt.
+const std::string kGisClose = "\nClosing any unclosed GIS layers...\n\n";
+const std::string kClosePrompt = "\nPress Enter to Close\n";
+const std::string kExitPrompt = kGisClose + kClosePrompt;
 
 TEST(OpenFile, InputNoteIsOneLine) {
   TempDir dir;
@@ -121,7 +124,7 @@ TEST(OpenFile, MissingInputInWindowMode) {
       "BOX[Tool run1|RetryCancel|exclamation] Tool FILE and/or path\\rx.csv\\rdoes not exist.";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, trying("I", "x.csv") + check + box + " -> Retry\n" + trying("I", "x.csv") +
-                       check + box + " -> Cancel\n" +
+                       check + box + " -> Cancel\n" + kGisClose +
                        "BOX[Tool|OK|error] Premature Exit of Tool Simulation run1\\r\\rPress OK "
                        "to Close Simulation Window -> Ok\n");
 }
@@ -266,7 +269,7 @@ TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
   });
   EXPECT_EQ(window.status, 1);
   EXPECT_EQ(window.out, trying("O", a) + box + " -> Yes\n" + ok(21) + trying("O", a) + box +
-                            " -> No\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
+                            " -> No\n" + kGisClose + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
 }
 
 TEST(OpenFile, AFileThatCannotBeClosedEndsTheRun) {
@@ -443,9 +446,10 @@ TEST(OpenFile, UnansweredBoxFallsBackToTheConsole) {
                           "in the other application and press Retry. -> None\n";
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, trying("O", locked) + "Can't Open\n" + box + console_retry(locked).substr(11) +
+                       kGisClose +
                        "BOX[|OK|error] Premature Exit of  Simulation \\r\\rPress OK to Close "
                        "Simulation Window -> None\n" +
-                       std::string(kExitPrompt));
+                       kClosePrompt);
 }
 
 // ---- Copy mode -------------------------------------------------------------------------------

@@ -98,7 +98,7 @@ TEST(SaveDate, NewerSourceInErrorModeConsoleForm) {
   // The end of the input ends the run instead of checking again and again.
   const auto end = run_child(body);
   EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, expected + "\nPress Enter to Close\n");
+  EXPECT_EQ(end.out, expected + "\nClosing any unclosed GIS layers...\n\n\nPress Enter to Close\n");
 }
 
 TEST(SaveDate, NewerSourceInErrorModeWindowForm) {
@@ -149,7 +149,8 @@ TEST(SaveDate, MissingSource) {
   EXPECT_EQ(error.status, 1);
   EXPECT_EQ(error.out, checking(f.tab) + "NOT OK\n\nERROR " + line +
                            "\nNOTE - If using ORVANE.exe, use CHECK MI SAVE DATE == WARNING or "
-                           "OFF to suppress check\n\n\nPress Enter to Close\n");
+                           "OFF to suppress check\n\n\nClosing any unclosed GIS "
+                           "layers...\n\n\nPress Enter to Close\n");
 }
 
 }  // namespace

@@ -552,7 +552,7 @@ TEST(FileUnits, StopTexts) {
          int32_t u = 0;
          OPENER(5, u, "I ", "x", 0);
        },
-       "\nPress Enter to Close\n"},
+       "\nClosing any unclosed GIS layers...\n\n\nPress Enter to Close\n"},
   };
   for (const Case& c : cases) {
     const auto r = run_child(c.body, "\n");

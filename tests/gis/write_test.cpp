@@ -559,7 +559,8 @@ TEST(WriteFailures, DbaseHeadersAndRecords) {
                    "\nShould not be here [dbfTotLen>32767] - please contact help@example.org.\n"});
   expect_failures(cases);
 
-  // A field whose length fails the check leaves its name, type and four zero bytes written.
+  // A field whose length fails the check leaves its name, type and four zero bytes written;
+  // the exit routine then closes the layer, which ends the .dbf with its end byte.
   const auto r = run_child([&] {
     files::echoScreen = false;
     files::promptOnExit = false;
@@ -569,7 +570,8 @@ TEST(WriteFailures, DbaseHeadersAndRecords) {
     gisWriteHeader(1);
   });
   const std::string dbf = TempDir::read(base + "_P.dbf");
-  ASSERT_EQ(dbf.size(), 32u + 32 + 16);
+  ASSERT_EQ(dbf.size(), 32u + 32 + 16 + 1);
+  EXPECT_EQ(dbf.back(), '\x1a');
   EXPECT_EQ(dbf.substr(64, 16),
             std::string("Bad") + std::string(8, '\0') + "C" + std::string(4, '\0'));
 }

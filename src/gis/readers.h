@@ -1,0 +1,67 @@
+// The format readers behind the layer-level reading routines of gis.h: .mif/.mid text,
+// shapefile .shp/.shx binary and dBASE .dbf. Every failure of a read is reported through the
+// module's message lines and ends the run; nothing reads outside the caller's arrays or the
+// module's tables, whatever a file holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "gis/state.h"
+#include "text/fixed.h"
+
+namespace vq2::gis {
+
+// ---- MapInfo Interchange -----------------------------------------------------------------
+
+// Reads the attribute definitions of the .mif header and leaves the unit after its Data line.
+void mifReadHeader(GisLayerHeader& header);
+
+// Searches the .mif for the next object keyword line and sets the object's kind flag, counts
+// and type name (the object must have been cleared). line receives the last line read, rest
+// the text after the keyword. False when the file ended first.
+bool mifObjectType(int32_t unit, MutableText line, MutableText rest, gisO_& object);
+
+// Reads one section of the current .mif object (see gisReadObject). limit: entries usable
+// in x and y. noCenter becomes false when a region's CENTER line gave the reference point.
+bool mifReadObject(int32_t unit, MutableText rest, gisO_& object, std::span<double> x,
+                   std::span<double> y, int32_t limit, int32_t& n, bool& noCenter, double& refX,
+                   double& refY, bool readAllVertices);
+
+// False when requested is at most limit; otherwise ERROR 0310 and the end of the run.
+bool mifCheckNodes(int64_t requested, int32_t limit);
+bool shpCheckNodes(int64_t requested, int32_t limit);
+
+// ---- Shapefile ---------------------------------------------------------------------------
+
+// Shape-type names by type 0 to 32.
+extern const std::array<std::string_view, 33> shpTypeName;
+
+// Reads the 100-byte main header from the unit in its own byte order: record 1 of a direct
+// unit, or from the start of a sequential one (which then stands at byte 100). A unit below
+// 1: nothing happens and the outputs keep their values.
+void shpReadHeader(int32_t unit, int32_t& code, int32_t& length, int32_t& version, int32_t& type,
+                   double& xmin, double& ymin, double& xmax, double& ymax, bool direct);
+
+// Locates the next record (from the index when shxUnit is above 0, else sequentially) and
+// reads its type and counts into the object. Always true (failures end the run).
+bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& shapeType,
+                   gisO_& object);
+
+// Reads one section of the current record (see gisReadObject).
+bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t shapeType,
+                   gisO_& object, std::span<double> x, std::span<double> y, int32_t limit,
+                   int32_t& n, bool readAllVertices);
+
+// ---- dBASE -------------------------------------------------------------------------------
+
+// Reads the .dbf header and field descriptors; leaves the unit at the first record.
+void dbfReadHeader(DbfState& record);
+
+// Reads the next record into line (comma-separated, texts quoted). False for a deleted
+// record (line blank) and at the end marker (endFlag set).
+bool dbfReadRecord(DbfState& record, bool& endFlag, MutableText line);
+
+}  // namespace vq2::gis

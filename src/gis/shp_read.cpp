@@ -1,0 +1,297 @@
+// Reading shapefiles: the main header of the .shp and .shx, the record type and counts, and
+// the record coordinates. With an index, records are located from their .shx entries and
+// read by direct access in 4-byte words; without one the .shp is read as a stream. Counts and
+// part starts from the file are checked before they size a read or index an array.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "files/exits.h"
+#include "gis/gis.h"
+#include "gis/readers.h"
+#include "platform/fields.h"
+#include "platform/units.h"
+#include "text/numbers.h"
+
+namespace vq2::gis {
+
+const std::array<std::string_view, 33> shpTypeName = {
+    "Null Shape",  "Point",      "Unknown",   "Polyline",   "Unknown",     "Polygon", "Unknown",
+    "Unknown",     "MultiPoint", "Unknown",   "Unknown",    "PointZ",      "Unknown", "PolyLineZ",
+    "Unknown",     "PolygonZ",   "Unknown",   "Unknown",    "MultiPointZ", "Unknown", "Unknown",
+    "PointM",      "Unknown",    "PolyLineM", "Unknown",    "PolygonM",    "Unknown", "Unknown",
+    "MultiPointM", "Unknown",    "Unknown",   "MultiPatch", "Unknown"};
+
+namespace {
+
+using platform::ByteOrder;
+using platform::kEnd;
+using platform::kOk;
+
+constexpr int32_t kShapeLimitShown = kMaxParts;  // the limit named in ERROR 0421 and 0422
+
+std::vector<unsigned char> g_bytes;  // the bytes of the current read
+
+template <class T>
+T decode(const unsigned char* p, ByteOrder order) {
+  std::array<unsigned char, sizeof(T)> b;
+  std::memcpy(b.data(), p, sizeof(T));
+  if ((order == ByteOrder::Little) != (std::endian::native == std::endian::little))
+    std::reverse(b.begin(), b.end());
+  return std::bit_cast<T>(b);
+}
+
+int32_t i32(const unsigned char* p, ByteOrder order) { return decode<int32_t>(p, order); }
+double f64(const unsigned char* p, ByteOrder order) { return decode<double>(p, order); }
+
+// Reads words 4-byte words into g_bytes: by direct access at readPos (which then advances),
+// or at the stream position. Returns the status of the read.
+int read_words(int32_t unit, bool direct, int32_t& readPos, int64_t words) {
+  const int64_t bytes = words * 4;
+  if (words < 0 || bytes > std::numeric_limits<int32_t>::max()) return platform::kBadArgument;
+  g_bytes.resize(static_cast<std::size_t>(bytes));
+  if (!direct) return platform::read_bytes(unit, g_bytes.data(), g_bytes.size());
+  if (readPos < 1 || readPos > std::numeric_limits<int32_t>::max() - words)
+    return platform::kBadArgument;
+  const int rc = platform::read_direct(unit, readPos, g_bytes.data(), g_bytes.size());
+  readPos += static_cast<int32_t>(words);
+  return rc;
+}
+
+// Steps over words 4-byte words without reading them.
+int skip_words(int32_t unit, bool direct, int32_t& readPos, int64_t words) {
+  if (direct) {
+    if (readPos > std::numeric_limits<int32_t>::max() - words) return platform::kBadArgument;
+    readPos += static_cast<int32_t>(words);
+    return kOk;
+  }
+  return platform::seek_unit(unit, platform::unit_position(unit) + words * 4);
+}
+
+[[noreturn]] void header_fail(int rc) {
+  gisFatal(rc == kEnd ? "ERROR 0428 - End of .shp file encountered whilst reading header."
+                      : "ERROR 0427 - Reading .shp file header.");
+}
+
+// A failed read of the type step: the end of the file met by a stream read, or any other.
+[[noreturn]] void type_fail(int rc, bool direct) {
+  gisFatal(!direct && rc == kEnd
+               ? "ERROR 0425 - End of .shp file encountered whilst reading object type."
+               : "ERROR 0424 - Reading .shp file object type.");
+}
+
+[[noreturn]] void coordinate_fail(int rc, bool direct) {
+  gisFatal(!direct && rc == kEnd
+               ? "ERROR 0430 - End of .shp file encountered whilst reading object coordinates."
+               : "ERROR 0429 - Reading .shp file object coordinates.");
+}
+
+// Counts of the type step, little-endian after the record's box.
+int32_t box_and_count(int32_t unit, bool direct, int32_t& readPos) {
+  int rc = read_words(unit, direct, readPos, 9);
+  if (rc != kOk) type_fail(rc, direct);
+  const int32_t count = i32(g_bytes.data() + 32, ByteOrder::Little);
+  if (count < 0) type_fail(platform::kBadRecord, true);  // a negative count is no record
+  return count;
+}
+
+// Reads count points into x, y from position 0 on.
+void read_points(int32_t unit, bool direct, int32_t& readPos, int64_t count, double* x, double* y) {
+  if (count <= 0) return;
+  const int rc = read_words(unit, direct, readPos, 4 * count);
+  if (rc != kOk) coordinate_fail(rc, direct);
+  const unsigned char* p = g_bytes.data();
+  for (int64_t i = 0; i < count; ++i, p += 16) {
+    x[i] = f64(p, ByteOrder::Little);
+    y[i] = f64(p + 8, ByteOrder::Little);
+  }
+}
+
+// Passes over count points, the last of them landing in x[0], y[0] (the points are read one
+// after the other into the first entries).
+void pass_points(int32_t unit, bool direct, int32_t& readPos, int64_t count, double* x, double* y) {
+  if (count <= 0) return;
+  const int rc = skip_words(unit, direct, readPos, 4 * (count - 1));
+  if (rc != kOk) coordinate_fail(rc, direct);
+  read_points(unit, direct, readPos, 1, x, y);
+}
+
+}  // namespace
+
+bool shpCheckNodes(int64_t requested, int32_t limit) {
+  if (requested <= limit) return false;
+  gisFatal("ERROR 0310 - Exceeded number of allowable nodes in a single .shp polyline or region.",
+           "             Requested" + platform::format_i(requested, 8) + "        Limit" +
+               platform::format_i(limit, 8));
+}
+
+void shpReadHeader(int32_t unit, int32_t& code, int32_t& length, int32_t& version, int32_t& type,
+                   double& xmin, double& ymin, double& xmax, double& ymax, bool direct) {
+  if (unit < 1) return;
+  std::array<unsigned char, 100> h;
+  int rc = kOk;
+  if (direct) {
+    rc = platform::read_direct(unit, 1, h.data(), h.size());
+  } else {
+    rc = platform::rewind_unit(unit);
+    if (rc == kOk) rc = platform::read_bytes(unit, h.data(), h.size());
+  }
+  if (rc != kOk) header_fail(rc);
+  const ByteOrder order = platform::unit_byte_order(unit);
+  code = i32(&h[0], order);
+  length = i32(&h[24], order);
+  version = i32(&h[28], order);
+  type = i32(&h[32], order);
+  xmin = f64(&h[36], order);
+  ymin = f64(&h[44], order);
+  xmax = f64(&h[52], order);
+  ymax = f64(&h[60], order);
+}
+
+bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& shapeType,
+                   gisO_& o) {
+  const bool direct = shxUnit > 0;
+  if (direct) {
+    std::array<unsigned char, 8> entry;
+    const int rc = platform::read_bytes(shxUnit, entry.data(), entry.size());
+    if (rc != kOk) type_fail(rc, false);
+    const int32_t offset = i32(&entry[0], ByteOrder::Big);
+    readPos = offset / 2 + 1;
+  } else {
+    readPos = -1;
+  }
+  const int rc = read_words(shpUnit, direct, readPos, 3);
+  if (rc != kOk) type_fail(rc, direct);
+  shapeType = i32(g_bytes.data() + 8, platform::unit_byte_order(shpUnit));
+  o.nr = 0;
+  switch (shapeType) {
+    case 0:
+      o.isNone = true;
+      break;
+    case 1:
+      o.isPoint = true;
+      break;
+    case 3: {
+      o.ns = box_and_count(shpUnit, direct, readPos);
+      if (o.ns == 1) o.isPline = true;
+      if (o.ns >= 2) o.isPlineMultiple = true;
+      if (static_cast<int64_t>(o.ns) + 1 > kMaxParts)
+        gisFatal("ERROR 0421 - Exceeded maximum number of parts in a .shp polyline.  Limit is " +
+                 text::AINTEGER(kShapeLimitShown));
+      const int rc2 = read_words(shpUnit, direct, readPos, static_cast<int64_t>(o.ns) + 1);
+      if (rc2 != kOk) type_fail(rc2, direct);
+      const unsigned char* p = g_bytes.data();
+      const int32_t points = i32(p, ByteOrder::Little);
+      for (int32_t k = 0; k < o.ns; ++k) o.ir[k] = i32(p + 4 * (k + 1), ByteOrder::Little);
+      o.ir[o.ns] = points;
+      break;
+    }
+    case 5:
+      o.isRegion = true;
+      o.nr = box_and_count(shpUnit, direct, readPos);
+      if (static_cast<int64_t>(o.nr) + 1 > kMaxParts)
+        gisFatal(
+            "ERROR 0422 - Exceeded maximum number of regions within a .shp region.  Limit is " +
+            text::AINTEGER(kShapeLimitShown));
+      break;
+    case 8:
+      o.isMultiPoint = true;
+      o.ns = box_and_count(shpUnit, direct, readPos);
+      break;
+    default:
+      if (shapeType >= 0 && shapeType <= 32)
+        gisFatal("ERROR 0423 - Unsupported .shp object type " +
+                 std::string(shpTypeName[static_cast<std::size_t>(shapeType)]) + " [" +
+                 text::AINTEGER(shapeType) + "].");
+      gisFatal("ERROR 0423 - Invalid .shp object type encountered [shpType = " +
+               text::AINTEGER(shapeType) + "].");
+  }
+  assign_text(o.typeName, shpTypeName[static_cast<std::size_t>(shapeType)]);
+  return true;
+}
+
+bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t shapeType, gisO_& o,
+                   std::span<double> x, std::span<double> y, int32_t limit, int32_t& n,
+                   bool readAll) {
+  const bool direct = shxUnit > 0;
+  o.coordOk = false;
+  switch (shapeType) {
+    case 0:
+      return true;
+    case 1:
+    case 8:
+      read_points(shpUnit, direct, readPos, 1, x.data(), y.data());
+      n = 1;
+      break;
+    case 3: {
+      // Part k of ns runs from ir[k-1] to ir[k]; reads beyond the last part are misuse.
+      if (o.nr < 0 || o.nr >= o.ns || o.ns >= kMaxParts)
+        files::should_not_be_here(
+            with_support("Should not be here [shpReadObject].  Please contact"));
+      o.nr += 1;
+      const int64_t count = static_cast<int64_t>(o.ir[o.nr]) - o.ir[o.nr - 1];
+      if (count < 0) coordinate_fail(platform::kBadRecord, true);
+      if (readAll) {
+        shpCheckNodes(count, limit);
+        read_points(shpUnit, direct, readPos, count, x.data(), y.data());
+      } else {
+        pass_points(shpUnit, direct, readPos, count, x.data(), y.data());
+      }
+      n = static_cast<int32_t>(count);
+      break;
+    }
+    case 5: {
+      int rc = read_words(shpUnit, direct, readPos, 1);
+      if (rc != kOk) coordinate_fail(rc, direct);
+      const int32_t points = i32(g_bytes.data(), ByteOrder::Little);
+      if (points < 0) coordinate_fail(platform::kBadRecord, true);
+      n = points;
+      const int32_t nr = o.nr;  // 0 to kMaxParts - 1 from the type read
+      if (nr < 0 || nr >= kMaxParts)
+        files::should_not_be_here(
+            with_support("Should not be here [shpReadObject].  Please contact"));
+      rc = read_words(shpUnit, direct, readPos, nr);
+      if (rc != kOk) coordinate_fail(rc, direct);
+      for (int32_t k = 0; k < nr; ++k) o.ir[k] = i32(g_bytes.data() + 4 * k, ByteOrder::Little);
+      o.ir[nr] = points;
+      if (!readAll) {
+        int64_t total = 0;
+        for (int32_t j = 0; j < nr; ++j) {
+          const int64_t c = static_cast<int64_t>(o.ir[j + 1]) - o.ir[j];
+          if (c < 0) coordinate_fail(platform::kBadRecord, true);
+          total += c;
+        }
+        pass_points(shpUnit, direct, readPos, total, x.data(), y.data());
+        break;
+      }
+      shpCheckNodes(static_cast<int64_t>(nr) + points, limit);
+      int64_t count = 0;  // n while the rings are read
+      for (int32_t j = 0; j < nr; ++j) {
+        // A ring needs a vertex to stand for its second one; an empty or reversed ring is
+        // a corrupt record.
+        const int64_t c = static_cast<int64_t>(o.ir[j + 1]) - o.ir[j];
+        if (c < 1) coordinate_fail(platform::kBadRecord, true);
+        const int64_t first = count;  // 0-based entry of the ring's first vertex
+        count += c + 1;
+        shpCheckNodes(count, limit);
+        read_points(shpUnit, direct, readPos, c, x.data() + first, y.data() + first);
+        const int64_t second = c >= 2 ? first + 1 : first;
+        x[count - 1] = x[second];
+        y[count - 1] = y[second];
+        o.ir[j] = static_cast<int32_t>(count - 1);
+      }
+      n = static_cast<int32_t>(count);
+      break;
+    }
+    default:
+      files::should_not_be_here(
+          with_support("Should not be here [shpReadObject].  Please contact"));
+  }
+  o.coordOk = true;
+  return true;
+}
+
+}  // namespace vq2::gis

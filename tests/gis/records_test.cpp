@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gis/gis.h"
+#include "gis_files.h"
+#include "platform/units.h"
+#include "support/child.h"
+
+namespace vq2::gis {
+namespace {
+
+using test::run_child;
+using namespace test_files;
+
+gisO_ g_object;
+
+std::string left(std::string v, std::size_t w) {
+  v.resize(w, ' ');
+  return v;
+}
+std::string right(const std::string& v, std::size_t w) {
+  return std::string(w - v.size(), ' ') + v;
+}
+
+class Records : public GisTest {
+ protected:
+  int32_t open_dbf(const std::string& bytes) {
+    const std::string name = write("r.dbf", bytes);
+    const int32_t id = gisOpenLayer(name, "", "I ", true);
+    gisReadHeader(id);
+    return id;
+  }
+  // Reads the next record into a line of the given length: "T|line" or "F|line".
+  std::string next(int32_t id, std::size_t length = 60) {
+    std::string line(length, '#');
+    const bool ok = gisReadRecord(id, g_object, MutableText(line.data(), line.size()));
+    return std::string(ok ? "T|" : "F|") + std::string(trimmed(line));
+  }
+};
+
+TEST_F(Records, DbfFieldConversions) {
+  const std::vector<Field> fields = {
+      {"NAME", 'C', 10}, {"VALUE", 'N', 8}, {"FLAG", 'L', 1}, {"DAY", 'D', 8}};
+  const int32_t id =
+      open_dbf(dbf(fields,
+                   {" " + left("a\"b\"c", 10) + right("12.5", 8) + "T" + "20240131",
+                    "*" + left("deleted", 10) + right("1", 8) + "F" + "20240101",
+                    std::string(1, '\0') + left("", 10) + "********" + "F" + left("", 8),
+                    " " + left("  x  y", 10) + right("-3.25e2", 8) + "?" + left("", 8)},
+                   3));
+  EXPECT_EQ(next(id), "T|\"a b c\",    12.5,0,20240131");
+  EXPECT_EQ(next(id), "F|");
+  EXPECT_EQ(next(id), "T|\"\",0,0,0");
+  EXPECT_EQ(next(id), "T|\"  x  y\", -3.25e2,0,0");
+  EXPECT_EQ(layers[0].dbf[0].dbfRecordCount, 3);
+  EXPECT_FALSE(layers[0].layerEOF);
+  EXPECT_EQ(next(id), "F|");  // the end marker; the counts agree
+  EXPECT_TRUE(layers[0].layerEOF);
+  // A text field cut at the end of the caller's line, closing quote included.
+  gisGotoBeginningOfData(id);
+  EXPECT_EQ(next(id, 6), "T|\"a b c");
+}
+
+TEST_F(Records, DbfEndsAndFailures) {
+  const std::vector<Field> fields = {{"ID", 'N', 3}};
+  // Fewer records than the header states: WARNING 0405 at the marker.
+  auto child = run_child([&] {
+    const int32_t id = open_dbf(dbf(fields, {"   1", "*  2"}, 3));
+    std::printf("<\n");
+    for (int i = 0; i < 3; ++i) std::printf("%s\n", next(id).c_str());
+  });
+  EXPECT_EQ(child.out.substr(child.out.find("<\n") + 2),
+            "T|  1\nF|\n\nWARNING 0405 - Insufficient number of records found in .dbf file.  File "
+            "maybe corrupt.\n               Found 1, expecting 3.\nF|\n");
+  // No end marker: the end flag follows the file's end, and a further read is ERROR 0408.
+  child = run_child([&] {
+    const int32_t id = open_dbf(dbf(fields, {"   1"}, 1, false));
+    const std::string first = next(id);
+    std::printf("%s %d\n", first.c_str(), layers[0].layerEOF ? 1 : 0);
+    next(id);
+  });
+  EXPECT_NE(child.out.find("T|  1 1\n"), std::string::npos) << child.out;
+  expect_message(child, "ERROR 0408 - End of .dbf file encountered whilst reading record.");
+  child = run_child([&] { next(open_dbf(dbf(fields, {"  1"}, 1, false).substr(0, 32 + 33 + 2))); });
+  expect_message(child, "ERROR 0408 - End of .dbf file encountered whilst reading record.");
+  child = run_child([&] { next(open_dbf(dbf(fields, {"A123"}, 1))); });
+  expect_message(child,
+                 "ERROR 0406 - Unrecognised record identifier found in .dbf file.\n"
+                 "Character = A [65]\nData line thus far =");
+}
+
+TEST_F(Records, MidLinesAndRecordCounts) {
+  write("m.mif", "Version 300\nColumns 1\n  ID Integer\nData\nPoint 1 1\nPoint 2 2\n");
+  write("m.mid", "1\n\"two, 2\"\n");
+  const auto child = run_child([&] {
+    const int32_t id = gisOpenLayer(path("m.mif"), "", "I ", false);
+    gisReadHeader(id);
+    std::printf("<%d\n", gisNumberRecords(id));
+    for (int i = 0; i < 2; ++i) {
+      const std::string line = next(id);
+      std::printf("%s %d\n", line.c_str(), layers[0].layerEOF ? 1 : 0);
+    }
+    std::printf("%d\n", gisNumberRecords(id));
+    std::printf("%s\n", next(id).c_str());  // rewound by the count
+    next(id);
+    assign_text(g_object.typeName, "POINT");
+    next(id);
+  });
+  const std::string expected = "<2\nT|1 0\nT|\"two, 2\" 1\n2\nT|1\n\nERROR";
+  const std::string out = child.out.substr(child.out.find('<'));
+  EXPECT_EQ(out.substr(0, expected.size()), expected);
+  expect_message(child,
+                 "ERROR 0254 - Failed to read object attribute data record for a POINT object in "
+                 "GIS layer.");
+  write("e.mid", "");
+  write("c.csv", "a,b\n1,2\n3,4\n4,5\n5,6\n6,7\n");
+  EXPECT_EQ(gisNumberRecords(gisOpenLayer(path("e.mid"), "", "I ", true)), 0);
+  EXPECT_EQ(gisNumberRecords(gisOpenLayer(path("c.csv"), "", "I ", true)), 6);
+}
+
+TEST_F(Records, AccessorsOnShapefileLayers) {
+  const auto [shp, shx] = shapefile({Shape{1, {}, {{1, 2}}}}, 1);
+  write("p.shp", shp);
+  write("p.shx", shx);
+  write("p.dbf", dbf({{"A", 'N', 2}, {"B", 'C', 2}}, {"  1xy"}, 10));
+  const int32_t id = gisOpenLayer(path("p.shp"), "", "I ", false);
+  gisReadHeader(id);
+  EXPECT_EQ(gisNumberAttributes(id), 2);
+  EXPECT_EQ(gisNumberRecords(id), 10);
+  const auto child = run_child([&] {
+    gisGotoBeginningOfData(id);
+    gisNumberRecords(0);
+  });
+  expect_fatal(child,
+               "\nRewinding GIS Layer 1...\nDBF file contains 10 records.\n2 DBF Fields (Name "
+               "[#/Type/Length]): A [1/N/2]  B [2/C/2]  \nShould not be here "
+               "gisNumberRecords[gisID=0] - please contact");
+  const auto free_slot = run_child([&] { gisNumberAttributes(2); });
+  expect_fatal(free_slot, "\nShould not be here [gisNumberAttributes] - please contact");
+}
+
+}  // namespace
+}  // namespace vq2::gis
