@@ -1,6 +1,5 @@
 // The host's access to the module switches: one table of named settings, read and written
 // by name through the VQ2SET... and VQ2GET... routines.
-#include <algorithm>
 #include <string>
 
 #include "files/units.h"
@@ -86,16 +85,10 @@ constexpr Setting kSettings[] = {
     {"outputPrjText", Kind::Text, nullptr, nullptr, &gis::outputPrjText, 1000},
 };
 
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_lower(x) == to_lower(y);
-         });
-}
-
 const Setting* find(std::string_view name, Kind kind) {
   const std::string_view n = stripped(name);
   for (const Setting& s : kSettings)
-    if (s.kind == kind && same_name(s.name, n)) return &s;
+    if (s.kind == kind && equal_ignoring_case(s.name, n)) return &s;
   return nullptr;
 }
 

@@ -145,22 +145,16 @@ bool parse_real(std::string_view s, int d, double& value) {
   return true;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_lower(x) == to_lower(y);
-         });
-}
-
 // NaN, Inf or Infinity in any case with an optional sign.
 bool parse_special(std::string_view s, double& value) {
   const bool negative = !s.empty() && s[0] == '-';
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
-  if (equals_ignoring_case(s, "nan")) {
+  if (equal_ignoring_case(s, "nan")) {
     value = negative ? -std::numeric_limits<double>::quiet_NaN()
                      : std::numeric_limits<double>::quiet_NaN();
     return true;
   }
-  if (equals_ignoring_case(s, "inf") || equals_ignoring_case(s, "infinity")) {
+  if (equal_ignoring_case(s, "inf") || equal_ignoring_case(s, "infinity")) {
     value = negative ? -std::numeric_limits<double>::infinity()
                      : std::numeric_limits<double>::infinity();
     return true;

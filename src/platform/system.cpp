@@ -73,10 +73,8 @@ namespace {
 // A file name matched by "base.*" as the Windows command interpreter matches it: the base
 // itself or the base with any extension, letter case ignored.
 bool matches_base(std::string_view name, std::string_view base) {
-  if (name.size() < base.size()) return false;
-  for (std::size_t i = 0; i < base.size(); ++i)
-    if (to_lower(name[i]) != to_lower(base[i])) return false;
-  return name.size() == base.size() || name[base.size()] == '.';
+  return name.size() >= base.size() && equal_ignoring_case(name.substr(0, base.size()), base) &&
+         (name.size() == base.size() || name[base.size()] == '.');
 }
 }  // namespace
 

@@ -17,10 +17,10 @@
 namespace vq2 {
 
 // Work lengths of the library.
-inline constexpr std::size_t kLineLength = 10000;    // control lines, message lines
-inline constexpr std::size_t kNameLength = 1000;     // names, paths, GIS message lines
-inline constexpr std::size_t kCsvLength = 100000;    // CSV lines
-inline constexpr std::size_t kNumberField = 20;      // number texts
+inline constexpr std::size_t kLineLength = 10000;  // control lines, message lines
+inline constexpr std::size_t kNameLength = 1000;   // names, paths, GIS message lines
+inline constexpr std::size_t kCsvLength = 100000;  // CSV lines
+inline constexpr std::size_t kNumberField = 20;    // number texts
 
 using MutableText = std::span<char>;
 
@@ -72,7 +72,7 @@ inline void put(MutableText buf, std::string_view s) noexcept { put(buf.data(), 
 inline std::string_view view(MutableText buf) noexcept { return {buf.data(), buf.size()}; }
 
 // 1-based position of the first occurrence of what in s, 0 when there is none. An empty
-// search text is found at position 1, as in a character search of the record language.
+// search text is found at position 1.
 inline std::size_t index_of(std::string_view s, std::string_view what) noexcept {
   const std::size_t p = s.find(what);
   return p == std::string_view::npos ? 0 : p + 1;
@@ -87,6 +87,13 @@ inline constexpr char to_lower(char c) noexcept {
 inline constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 inline constexpr bool is_letter(char c) noexcept {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// True when a and b hold the same characters, ASCII letter case ignored.
+inline bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return to_lower(x) == to_lower(y);
+         });
 }
 
 }  // namespace vq2
