@@ -8,7 +8,6 @@
 #include "platform/system.h"
 #include "text/fixed.h"
 #include "text/numbers.h"
-#include "velquin2.h"
 
 namespace vq2::files {
 
@@ -22,8 +21,7 @@ SleepFunction g_sleep = platform::sleep_seconds;
 // Issues the message with this main line, without a position.
 void issue(std::string_view line) {
   messages::set_line(1, line);
-  double y = DMESSAGES.msgY0;
-  messages::DMESSAGEXY(1, DMESSAGES.msgX0, y);
+  messages::issue_without_position();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/clean.h"
+
 namespace vq2::paths {
 
 bool forwardSlashSwitch = false;
@@ -30,12 +32,6 @@ std::string work_copy(std::string_view path) {
 
 // A built text kept as a work text: cut at the name length, without trailing blanks.
 std::string fit_work(std::string_view s) { return std::string(trimmed(cut(s, kNameLength))); }
-
-std::string lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = to_lower(c);
-  return r;
-}
 
 // Characters first to last (1-based, inclusive) of p; empty when last < first.
 std::string_view chars(std::string_view p, std::size_t first, std::size_t last) noexcept {
@@ -178,7 +174,7 @@ std::string FILEEXTKC(std::string_view path) {
   return dot > last_separator(p) ? std::string(p.substr(dot - 1)) : std::string();
 }
 
-std::string FILEEXT(std::string_view path) { return lower(FILEEXTKC(path)); }
+std::string FILEEXT(std::string_view path) { return text::LOWERCASE(FILEEXTKC(path)); }
 
 // The name between the last separator and the last "." after it. A "." right after the
 // separator starts the name itself (".hidden"); standing alone, such a name is all
@@ -202,7 +198,7 @@ std::string FILENAMEEXT(std::string_view path) {
 std::string FILE___EXT(std::string_view path) {
   const std::string name = fit_work(FILENAME(path));
   const std::size_t u = last_of(name, '_');
-  return u > 0 ? lower(std::string_view(name).substr(u - 1)) : std::string();
+  return u > 0 ? text::LOWERCASE(std::string_view(name).substr(u - 1)) : std::string();
 }
 
 std::string FILENAMENO_(std::string_view path) {

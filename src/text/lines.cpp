@@ -61,18 +61,12 @@ bool is_bare_command(std::string_view upper) {
 
 // ---- Work on line contents ----------------------------------------------------------------
 
-// The work copy of a line: its first 10000 characters (of the first `length`).
-std::string_view work_part(std::string_view s, std::size_t length) {
-  return cut(s.substr(0, std::min(s.size(), length)), kLineLength);
-}
+// The work copy of a line: its first 10000 characters.
+std::string_view work_part(std::string_view s) { return cut(s, kLineLength); }
 
 void remove_leading_blanks(std::string& s) {
   const std::size_t i = s.find_first_not_of(' ');
   s.erase(0, i == std::string::npos ? s.size() : i);
-}
-
-void to_upper_in_place(std::string& s) {
-  for (char& c : s) c = to_upper(c);
 }
 
 // Composes and issues a control-file error without a position, then ends the run.
@@ -117,10 +111,8 @@ void substitute_variables(std::string& s, std::size_t length) {
     const std::size_t i2 = s.find(">>");
     if (i2 == std::string::npos || i2 <= i1 + 2)
       fail(R"(ERROR 0014 - Variable Delimiter ">>" non-existent or before "<<".)", line_detail(s));
-    std::string name(
-        cut(std::string_view(s).substr(i1 + 2, i2 - i1 - 2), VariableTable::kNameLength));
-    to_upper_in_place(name);
-    name.resize(len_trim(name));
+    std::string name =
+        UPPERCASE(cut(std::string_view(s).substr(i1 + 2, i2 - i1 - 2), VariableTable::kNameLength));
     const char* value = find_variable(name);
     if (value == nullptr)
       fail("ERROR 0015 - Variable \"" + name + "\" not defined.", line_detail(s));
@@ -160,22 +152,12 @@ bool comment_line(std::string& s, std::size_t length) {
 }
 
 // Left-adjusts the text in place through its first 10000 characters.
-void left_adjust(MutableText t) {
-  const std::string_view part = work_part(view(t), t.size());
-  put(t, stripped(part));
-}
-
-// Upper-cased copy of the first 10000 characters of s, without trailing blanks.
-std::string upper_work(std::string_view s) {
-  std::string r(trimmed(cut(s, kLineLength)));
-  to_upper_in_place(r);
-  return r;
-}
+void left_adjust(MutableText t) { put(t, stripped(work_part(view(t)))); }
 
 // The 1-based position of the trimmed flag in the trimmed line, case ignored; 0 when absent.
 // A blank flag is found at position 1.
 std::size_t flag_position(std::string_view line, std::string_view flag) {
-  return index_of(upper_work(line), upper_work(flag));
+  return index_of(UPPERCASE(work_part(line)), UPPERCASE(work_part(flag)));
 }
 
 bool either_flag(std::string_view line, std::string_view first, std::string_view second,
@@ -201,9 +183,8 @@ bool add_variable(std::string_view name, std::string_view value) {
   if (variableTable.count < 0) variableTable.count = 0;
   if (variableTable.count >= VariableTable::kEntries) return false;
   const int i = variableTable.count++;
-  std::string upper(cut(name, VariableTable::kNameLength));
-  to_upper_in_place(upper);
-  put(variableTable.names[i], VariableTable::kNameLength, upper);
+  put(variableTable.names[i], VariableTable::kNameLength,
+      UPPERCASE(cut(name, VariableTable::kNameLength)));
   put(variableTable.values[i], VariableTable::kValueLength, value);
   return true;
 }
@@ -233,7 +214,7 @@ bool READLINE(int32_t unit, MutableText line) {
 }
 
 bool COMMENTLINE(MutableText line) {
-  std::string s(trimmed(work_part(view(line), line.size())));
+  std::string s(trimmed(work_part(view(line))));
   const bool comment = comment_line(s, line.size());
   put(line, s);
   return comment;
@@ -253,8 +234,7 @@ bool POSITIVEINTEGERNUMBER(MutableText s) {
 }
 
 bool BLANK(MutableText s) {
-  std::string r(work_part(view(s), s.size()));
-  std::erase(r, '\t');
+  const std::string r = REMOVETABS(work_part(view(s)));
   put(s, r);
   return is_blank(r);
 }
@@ -327,8 +307,7 @@ bool COMMANDLINE(MutableText line, MutableText value, MutableText command) {
     }
     return true;
   }
-  std::string upper(trimmed(work_part(l, line.size())));
-  to_upper_in_place(upper);
+  const std::string upper = UPPERCASE(work_part(l));
   put(line, upper);
   if (is_bare_command(upper)) {
     put(command, upper);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text/clean.h"
+#include "text/lines.h"
 
 namespace vq2::text {
 
@@ -22,9 +23,8 @@ std::size_t find_separator(std::string_view line, std::string_view separator,
 // goes on behind it, as SUBSTRING walks the fields, so both agree on separators of more than
 // one character.
 int32_t NUMBEROFSUBSTRINGS(MutableText line, std::string_view separator) {
-  put(line, REMOVETABS(cut(view(line), kLineLength)));
+  if (BLANK(line)) return 0;
   const std::string_view l = view(line);
-  if (is_blank(l)) return 0;
   int32_t count = 0;
   std::size_t start = 1;
   while (const std::size_t p = find_separator(l, separator, start)) {
