@@ -1,18 +1,32 @@
 #include "interface/abi.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "files/exits.h"
+#include "messages/config.h"
 
 namespace vq2::abi {
 
 bool exiting() noexcept { return files::exit_in_progress(); }
 
 void internal_failure(const char* what) noexcept {
-  std::fflush(stdout);
-  std::fprintf(stdout, "\nShould not be here [internal: %s]\n", what);
-  std::fflush(stdout);
-  std::_Exit(70);
+  // An internal failure like any other: the exit routine closes the layers and the units, so
+  // that what was written so far reaches its files.
+  try {
+    std::string line = "Should not be here [internal: ";
+    line += what;
+    line += "] - please contact ";
+    line += messages::supportAddress;
+    line += '.';
+    files::should_not_be_here(line, true);
+  } catch (...) {
+    // Not even the exit routine could run: end at once with the bare notice.
+    std::fprintf(stdout, "\nShould not be here [internal: %s]\n", what);
+    std::fflush(stdout);
+    std::_Exit(70);
+  }
 }
 
 }  // namespace vq2::abi

@@ -74,7 +74,8 @@ inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
 // True while the exit routine runs; exported routines then do nothing.
 bool exiting() noexcept;
 
-// Ends the process after an exception escaped an area (out of memory and the like).
+// Ends the process through the exit routine after an exception escaped an area (out of
+// memory and the like), with a "Should not be here" line that names it.
 [[noreturn]] void internal_failure(const char* what) noexcept;
 
 // Runs the area's routine with the guards above and converts its result:
