@@ -103,8 +103,15 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
   return ok && !ec;
 }
 
+namespace {
+EndProcessHook g_end_hook = nullptr;
+}
+
+void set_end_process_hook(EndProcessHook hook) { g_end_hook = hook; }
+
 void end_process(int status) {
   std::fflush(nullptr);
+  if (g_end_hook != nullptr) g_end_hook(status);
   std::exit(status);
 }
 

@@ -45,4 +45,10 @@ bool copy_files(std::string_view source, std::string_view target_folder);
 // Ends the process with the status after flushing standard output.
 [[noreturn]] void end_process(int status);
 
+// For fuzz targets, which must survive the inputs that end a run: a function that
+// end_process calls first and that leaves by an exception (or ends the process itself).
+// Null, the value at load, keeps the plain end.
+using EndProcessHook = void (*)(int status);
+void set_end_process_hook(EndProcessHook hook);
+
 }  // namespace vq2::platform
