@@ -33,8 +33,8 @@ inline void check(bool condition) {
 // The folder of the input files, removed when the program ends.
 inline const std::string& folder() {
   static const struct Folder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("vq2_gis_read_fuzz_" + std::to_string(getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vq2_gis_read_fuzz_" + std::to_string(getpid()));
     Folder() { std::filesystem::create_directories(path); }
     ~Folder() {
       std::error_code ec;

@@ -173,6 +173,18 @@ TEST_F(Layers, CloseReportsABadHandleAndCloseAllGoesInSlotOrder) {
                 "GIS layers...\n\n0\n");
 }
 
+TEST_F(Layers, AgainInitialisingClosesWhatIsOpen) {
+  ASSERT_EQ(gisOpenLayer(path("out.mif"), "L", "O ", false), 1);
+  const int32_t mif = layers[0].header.mifUnit;
+  ASSERT_TRUE(platform::unit_is_open(mif));
+  const auto child = run_child([] { gisInitialise(0, "", "", ""); });
+  EXPECT_EQ(child.out, "\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 1 [" +
+                           path("out.mif") + "]...\n\n");
+  gisInitialise(0, "", "", "");
+  EXPECT_FALSE(platform::unit_is_open(mif));
+  EXPECT_FALSE(layers[0].layerOpen);
+}
+
 TEST_F(Layers, ExitClosesTheOpenLayers) {
   write("a.mif", kMif);
   write("a.mid", "1\n");
