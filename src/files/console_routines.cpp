@@ -33,9 +33,14 @@ int32_t CSTRLEN(MutableText s) {
   return static_cast<int32_t>(s.size());
 }
 
-int32_t LENSL(MutableText s) {
+std::size_t significant_length(std::string_view s) {
   std::size_t p = s.size();
   while (p > 0 && (s[p - 1] == ' ' || s[p - 1] == '\0')) --p;
+  return p;
+}
+
+int32_t LENSL(MutableText s) {
+  const std::size_t p = significant_length(view(s));
   // An all-blank text is left as it is.
   if (p > 0 && p < s.size()) s[p] = '\0';
   return static_cast<int32_t>(p);

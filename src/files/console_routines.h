@@ -19,8 +19,11 @@ void PUTCHARS(std::string_view s, int32_t n);
 // is none.
 int32_t CSTRLEN(MutableText s);
 
-// The position of the last character that is neither blank nor NUL (0 when none); the
-// character after it, when there is one, becomes a NUL. An all-blank text is unchanged.
+// The position of the last character of s that is neither blank nor NUL, 0 when none.
+std::size_t significant_length(std::string_view s);
+
+// significant_length(s); the character after that position, when there is one, becomes a
+// NUL. An all-blank text is unchanged.
 int32_t LENSL(MutableText s);
 
 // Reads one console line after "Set flags: " and sets the flag of every letter in its first

@@ -21,6 +21,13 @@ void echo_note(int32_t log, std::string_view text, bool advance) {
   if (echoLog || verboseEcho) log_text(log, text, advance);
 }
 
+std::string quoted(std::string_view s) {
+  std::string q = "\"";
+  q.append(s);
+  q += '"';
+  return q;
+}
+
 std::string program_caption() { return std::string(trimmed(programName)); }
 
 std::string run_caption() {

@@ -21,6 +21,9 @@ void console_and_log(int32_t log, std::string_view text, bool advance = true);
 // unit (1 or more) when echoLog or verboseEcho is true.
 void echo_note(int32_t log, std::string_view text, bool advance = true);
 
+// s between double quotes.
+std::string quoted(std::string_view s);
+
 // programName without trailing blanks.
 std::string program_caption();
 // programName and simulationName, each without trailing blanks, with one blank between.

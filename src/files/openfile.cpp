@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/console_routines.h"
 #include "files/exits.h"
 #include "files/notes.h"
 #include "files/units.h"
@@ -121,13 +122,6 @@ constexpr std::size_t kReplyLength = 80;
 
 std::string_view name_of(MutableText name) { return trimmed(view(name)); }
 
-std::string quoted(std::string_view s) {
-  std::string q = "\"";
-  q.append(s);
-  q += '"';
-  return q;
-}
-
 BoxAnswer box(std::string_view text, BoxButtons buttons, BoxIcon icon) {
   return platform::message_box(text, run_caption(), buttons, icon);
 }
@@ -160,8 +154,7 @@ void name_prompt(MutableText name, std::string_view description) {
     }
   }
   // The description counts up to its last character that is neither blank nor NUL.
-  std::size_t n = description.size();
-  while (n > 0 && (description[n - 1] == ' ' || description[n - 1] == '\0')) --n;
+  const std::size_t n = significant_length(description);
   if (n > 0) {
     std::string text = "What is the ";
     text.append(description.substr(0, n));

@@ -13,16 +13,6 @@
 
 namespace vq2::files {
 
-namespace {
-
-void quote_into(std::string& s, std::string_view name) {
-  s += '"';
-  s.append(name);
-  s += '"';
-}
-
-}  // namespace
-
 bool CHECKSAVEDATE(std::string_view mifName, std::string_view sourceName, int32_t& unit1,
                    int32_t& unit2, bool errorMode, int32_t log) {
   namespace console = platform::console;
@@ -43,9 +33,9 @@ bool CHECKSAVEDATE(std::string_view mifName, std::string_view sourceName, int32_
     console::write("");
     std::string line(prefix);
     line += " - Could not access save date of ";
-    quote_into(line, mif);
+    line += quoted(mif);
     line += " to check with ";
-    quote_into(line, source);
+    line += quoted(source);
     console_and_log(log, line);
     if (errorMode) {
       console::write("");
@@ -67,9 +57,9 @@ bool CHECKSAVEDATE(std::string_view mifName, std::string_view sourceName, int32_
   console::write("");
   std::string line(prefix);
   line += " - Save date of ";
-  quote_into(line, source);
+  line += quoted(source);
   line += " file is later than that of ";
-  quote_into(line, mif);
+  line += quoted(mif);
   if (!errorMode) {
     console_and_log(log, line);
     return true;
@@ -83,11 +73,11 @@ bool CHECKSAVEDATE(std::string_view mifName, std::string_view sourceName, int32_
     std::string text(prefix);
     text += " - Save date of ";
     text += kBoxBreak;
-    quote_into(text, source);
+    text += quoted(source);
     text += kBoxBreak;
     text += "is later than that of ";
     text += kBoxBreak;
-    quote_into(text, mif);
+    text += quoted(mif);
     switch (platform::message_box(text, run_caption(), platform::BoxButtons::RetryCancel,
                                   platform::BoxIcon::Error)) {
       case platform::BoxAnswer::Cancel:
