@@ -13,15 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "platform/fields.h"
 
 namespace {
 
-using namespace vq2::platform;
+using vq2::fuzz::check;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace vq2::platform;
 
 bool all_asterisks(const std::string& s) {
   return !s.empty() && s.find_first_not_of('*') == std::string::npos;

@@ -12,17 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "text/fixed.h"
 #include "text/lines.h"
 #include "velquin2.h"
 
 namespace {
 
-using namespace vq2;
+using vq2::fuzz::check;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+using namespace vq2;
 
 struct Variable {
   std::string_view name, value;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_support.h"
 #include "gis/gis.h"
 #include "gis/write.h"
 #include "messages/messages.h"
@@ -16,13 +17,7 @@
 #include "text/fixed.h"
 #include "velquin2.h"
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-}  // namespace
+using vq2::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;

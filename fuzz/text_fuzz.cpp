@@ -9,18 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "text/clean.h"
 #include "text/fixed.h"
 #include "text/numbers.h"
 
 namespace {
 
+using vq2::fuzz::check;
+
 using namespace vq2;
 using namespace vq2::text;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 bool no_blank_at_end(const std::string& s) { return s.empty() || s.back() != ' '; }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "platform/fields.h"
 #include "text/dates.h"
 #include "text/fixed.h"
@@ -23,26 +24,10 @@
 
 namespace {
 
+using vq2::fuzz::Buffer;
+using vq2::fuzz::check;
+
 using vq2::trimmed;
-
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-// A text in a heap block of exactly its length.
-class Buffer {
- public:
-  explicit Buffer(std::string_view s) : size_(s.size()), data_(new char[s.size() ? s.size() : 1]) {
-    s.copy(data_.get(), size_);
-  }
-  char* data() { return data_.get(); }
-  std::size_t size() const { return size_; }
-  std::string str() const { return std::string(data_.get(), size_); }
-
- private:
-  std::size_t size_;
-  std::unique_ptr<char[]> data_;
-};
 
 std::string lower(std::string_view s) {
   std::string r(s);
