@@ -74,11 +74,18 @@ TEST(NumberText, FixedDecimals) {
 TEST(NumberText, NotANumberAndInfinitiesGiveText) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  for (const std::string& s : {AREAL(nan), AREAL8(nan), AREALD(nan, 3), AREAL(inf), AREAL8(-inf),
-                               AREALD4(static_cast<float>(inf), 2), AREALDPREC0(nan, 2, 6)}) {
-    EXPECT_FALSE(s.empty());
-    EXPECT_EQ(s.find(' '), std::string::npos) << s;
-  }
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {AREAL(nan), "NaN"},
+      {AREAL8(nan), "NaN"},
+      {AREALD(nan, 3), "NaN"},
+      {AREAL(inf), "Infinity"},
+      {AREAL8(-inf), "-Infinity"},
+      {AREALD4(static_cast<float>(inf), 2), "Infinity"},
+      {AREALDPREC0(nan, 2, 6), "000NaN"},  // zero-filled like any other text of the field
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(NumberText, Exported) {

@@ -29,16 +29,10 @@ TEST(Substrings, CountsFields) {
     const char* separator;
     int32_t expected;
   } cases[] = {
-      {"a,b,,c", ",", 4},
-      {"a,b,,c   ", ",", 4},
-      {"", ",", 0},
-      {"      ", ",", 0},
-      {"abc", ",", 1},
-      {"a b  ", " ", 4},  // the trailing blanks of the line are separators
-                          // too
-      {"a::b::::c", "::", 4},
-      {"a:::b", "::", 2},  // whole occurrences: "a", ":b"
-      {"a,b", "", 1},      // an empty separator is never found
+      {"a,b,,c", ",", 4},     {"a,b,,c   ", ",", 4}, {"", ",", 0}, {"      ", ",", 0},
+      {"abc", ",", 1},        {"a b  ", " ", 4},   // trailing blanks of the line separate too
+      {"a::b::::c", "::", 4}, {"a:::b", "::", 2},  // whole occurrences: "a", ":b"
+      {"a,b", "", 1},                              // an empty separator is never found
   };
   for (const auto& c : cases) {
     std::string line = c.line;
