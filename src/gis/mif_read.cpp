@@ -1,6 +1,7 @@
 // Reading MapInfo Interchange layers: the .mif header, the object-type search, the object
 // coordinates, and the small header searches (CoordSys, Columns, Data, header copy).
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -235,10 +236,37 @@ void next_line(int32_t unit, std::string& line) {
 // Values read free-form from the file, starting on the next line: a line with fewer values
 // than asked lets the read go on to the following lines; values after the last asked are
 // ignored.
+// The common coordinate line, plain decimal numbers separated by blanks, read directly:
+// std::from_chars rounds correctly like the free-form read, and takes the same numbers.
+// False (nothing stored) for any other line, which goes to the free-form read.
+bool plain_values(std::string_view line, std::span<double> v, std::size_t& got) {
+  std::array<double, 4> parsed;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (got + count < v.size() && count < parsed.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size()) break;
+    std::size_t j = i;
+    while (j < line.size() && line[j] != ' ') {
+      const char c = line[j];
+      if (!is_digit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return false;
+      ++j;
+    }
+    if (line[i] == '+') return false;  // from_chars takes no leading plus
+    const auto [end, ec] = std::from_chars(line.data() + i, line.data() + j, parsed[count]);
+    if (ec != std::errc() || end != line.data() + j) return false;
+    ++count;
+    i = j;
+  }
+  for (std::size_t k = 0; k < count; ++k) v[got++] = parsed[k];
+  return true;
+}
+
 void read_values(int32_t unit, std::span<double> v) {
   std::size_t got = 0;
   while (got < v.size()) {
     next_line(unit, g_values);
+    if (v.size() <= 4 && plain_values(g_values, v, got)) continue;
     platform::ListReader r(g_values);
     while (got < v.size() && !r.at_end())
       if (!r.read(v[got++])) corrupt();

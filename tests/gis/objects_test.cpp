@@ -142,6 +142,15 @@ TEST_F(Objects, MifLineRestAndCenter) {
   EXPECT_TRUE(layers[0].layerEOF);
 }
 
+TEST_F(Objects, MifCoordinateForms) {
+  const int32_t id = open_mif(
+      "Pline 7\n1.5 -2\n+3 4e1\n5,6\n7D1 8\n  9.  .5  extra\n1e-400 1E+2\n-0.25\n\n 1e3 x\n");
+  EXPECT_EQ(
+      trace(id),
+      "PLINE ns=1 nr=1: [7 1.5,-2 3,40 5,6 70,8 9,0.5 0,100 -0.25,1000 ref -0.0829886,398.759 a "
+      "90.0159 l 1202.48]\n");
+}
+
 TEST_F(Objects, MifRegions) {
   const int32_t id = open_mif(
       "Region 1\n 4\n0 0\n4 0\n0 3\n0 0\n    Pen (1,2,0)\n"
