@@ -434,7 +434,7 @@ void readMessagesCsv(int32_t unit) {
   std::string text;
   for (;;) {
     if (platform::at_end(unit)) return;
-    bool ok = platform::read_line(unit, text) == 0;
+    bool ok = platform::read_line(unit, text) == platform::kOk;
     if (ok) {
       platform::ListReader reader(text);
       int32_t number = 0, severity = 0;

@@ -469,6 +469,31 @@ TEST(FileUnits, OpenbaseComposesPrefixBaseAndExtension) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("zzmodel.tx")));
 }
 
+TEST(FileUnits, OpenioOpensSlotOneForInputAndSlotTwoForOutput) {
+  echoScreen = false;
+  TempDir dir;
+  std::filesystem::current_path(dir.path());
+  dir.write("run.tcf", "first line\n");
+  dir.write("run.out", "an older and longer output\n");
+  int32_t unit = 0;
+  OPENAS(1, unit, "run.tcf", "I ", "input", 0);
+  CLOSER(unit);
+  OPENAS(2, unit, "run.out", "I ", "output", 0);
+  CLOSER(unit);
+  OPENIO();
+  ASSERT_TRUE(fixedFileSlots.open[0] && fixedFileSlots.open[1]);
+  const int32_t input = fixedFileSlots.unit[0], output = fixedFileSlots.unit[1];
+  std::string line;
+  EXPECT_EQ(platform::read_line(input, line), platform::kOk);
+  EXPECT_EQ(line, "first line");
+  EXPECT_NE(platform::write_text(input, "x"), platform::kOk);  // read only
+  EXPECT_EQ(platform::write_text(output, "new"), platform::kOk);
+  int32_t in = input, out = output;
+  CLOSER(in);
+  CLOSER(out);
+  EXPECT_EQ(read_file(dir.file("run.out")), "new\n");
+}
+
 TEST(FileUnits, NamesAreStoredClearedAndRead) {
   EXPECT_FALSE(NAMED(4));
   int32_t unit = 0;
