@@ -12,6 +12,14 @@ namespace vq2::gis {
 
 namespace {
 
+// A line of a word and a count, such as "Pline 5" or " 4".
+void count_line(LineBatch& out, std::string_view word, int64_t count) {
+  std::string& l = out.open_line();
+  l += word;
+  l += text::AINTEGER8(count);
+  out.end_line();
+}
+
 void append_coordinates(std::string& out, std::span<const double> x, std::span<const double> y,
                         int64_t i) {
   append_fixed(out, x[static_cast<std::size_t>(i - 1)], 16, 6);
@@ -41,7 +49,7 @@ void part_lines(std::span<const double> x, std::span<const double> y, int32_t nv
   for (std::size_t k = 0; k < nr; ++k) {
     const int64_t first = partFirst[k];
     const int64_t last = k + 1 < nr ? int64_t{partFirst[k + 1]} - 1 : int64_t{nv};
-    out.line(" " + text::AINTEGER8(last - first + 1));
+    count_line(out, " ", last - first + 1);
     vertex_lines(x, y, first, last, out);
   }
 }
@@ -72,7 +80,7 @@ void mif_header_lines(std::string_view coordSys, const MifColumns& columns, Line
   out.line("Charset \"WindowsLatin1\"");
   out.line("Delimiter \",\"");
   out.line(coordSys);
-  out.line("Columns " + text::AINTEGER(columns.count));
+  count_line(out, "Columns ", columns.count);
   const std::size_t listed =
       std::min({static_cast<std::size_t>(std::max(columns.count, 0)), columns.width.size(),
                 columns.name.size(), columns.type.size()});
@@ -105,7 +113,7 @@ void mif_object_lines(MifForm form, std::span<const double> x, std::span<const d
       break;
     }
     case MifForm::MultiPoint:
-      out.line("MultiPoint " + text::AINTEGER(nv));
+      count_line(out, "MultiPoint ", nv);
       vertex_lines(x, y, 1, nv, out);
       break;
     case MifForm::Line: {
@@ -117,20 +125,20 @@ void mif_object_lines(MifForm form, std::span<const double> x, std::span<const d
       break;
     }
     case MifForm::Pline:
-      out.line("Pline " + text::AINTEGER(nv));
+      count_line(out, "Pline ", nv);
       vertex_lines(x, y, 1, nv, out);
       break;
     case MifForm::PlineMultiple:
-      out.line("Pline Multiple " + text::AINTEGER(static_cast<int32_t>(partFirst.size())));
+      count_line(out, "Pline Multiple ", static_cast<int64_t>(partFirst.size()));
       part_lines(x, y, nv, partFirst, out);
       break;
     case MifForm::Region:
       if (partFirst.size() >= 2) {
-        out.line("Region " + text::AINTEGER(static_cast<int32_t>(partFirst.size())));
+        count_line(out, "Region ", static_cast<int64_t>(partFirst.size()));
         part_lines(x, y, nv, partFirst, out);
       } else {
         out.line("Region 1");
-        out.line(" " + text::AINTEGER(nv));
+        count_line(out, " ", nv);
         vertex_lines(x, y, 1, nv, out);
       }
       break;
