@@ -15,18 +15,9 @@
 
 namespace vq2::gis {
 
-namespace {
-
-std::string corrected(std::string_view path) {
-  std::string buffer(path);
-  return std::string(trimmed(paths::CORRECTSLASH(buffer)));
-}
-
-}  // namespace
-
 void qgsWriteHeader(std::string_view workspaceBase) {
   LineBatch out(qgsUnit);
-  qgs_header_lines(qgs_escaped(corrected(trimmed(workspaceBase))), out);
+  qgs_header_lines(qgs_escaped(corrected_path(trimmed(workspaceBase))), out);
   out.flush();
 }
 
@@ -54,7 +45,7 @@ void gisWriteHeader_qgs(int32_t gisID, int32_t shapeCode, bool keepFileName) {
 
   LineBatch out(qgsUnit);
   qgs_layer_lines(*shape, style, colours, qgs_identifier(layer.layerTrackNo),
-                  qgs_escaped(corrected(datasource)),
+                  qgs_escaped(corrected_path(datasource)),
                   qgs_escaped(name + " " + std::string(shape->suffix)), out);
   out.flush();
 }

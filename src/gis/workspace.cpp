@@ -19,11 +19,6 @@ namespace {
 
 constexpr int32_t kTextRecord = 80;
 
-std::string corrected(std::string_view path) {
-  std::string buffer(path);
-  return std::string(trimmed(paths::CORRECTSLASH(buffer)));
-}
-
 void write_line(int32_t unit, std::string_view line) { platform::write_text(unit, line); }
 
 // The workspace line of a new input entry: a table to open when the layer is a .mif/.mid
@@ -33,19 +28,24 @@ void write_workspace_line(std::string_view key, std::string_view extension) {
   if (extension.starts_with(".mi")) {
     const std::string table = std::string(key) + ".tab";
     if (platform::file_exists(table)) {
-      line = "Open Table \"" + corrected(table) + "\"";
+      line = "Open Table \"" + corrected_path(table) + "\"";
     } else {
       line = "! .mif/.mid Layer with no .tab Layer \"" +
-             corrected(std::string(key) + std::string(extension)) + "\"";
+             corrected_path(std::string(key) + std::string(extension)) + "\"";
     }
   } else {
-    line =
-        "! Non-MapInfo .tab Layer \"" + corrected(std::string(key) + std::string(extension)) + "\"";
+    line = "! Non-MapInfo .tab Layer \"" +
+           corrected_path(std::string(key) + std::string(extension)) + "\"";
   }
   write_line(worUnit, line);
 }
 
 }  // namespace
+
+std::string corrected_path(std::string_view path) {
+  std::string buffer(path);
+  return std::string(trimmed(paths::CORRECTSLASH(buffer)));
+}
 
 void gisOpenWorkspace(std::string_view simulationName, std::string_view workspaceBase,
                       std::string_view indexBase) {

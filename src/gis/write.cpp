@@ -1,8 +1,10 @@
 // The writing dispatch: headers, objects and attribute records of an output layer, by layer
 // kind and, for a shapefile layer, by the sub-file of the object's kind.
 #include <algorithm>
-#include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "files/exits.h"
 #include "files/units.h"

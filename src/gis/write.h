@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "gis/state.h"
@@ -71,7 +72,11 @@ void dbfdatalinelarge(const DbfState& state);
 // closes it (part of gisWriteEoF).
 void dbfFinish(DbfState& state);
 
-// ---- QGIS project ------------------------------------------------------------------------------
+// ---- Workspace and QGIS project
+// ------------------------------------------------------------------
+
+// A path as the workspace outputs name it: through CORRECTSLASH, without trailing blanks.
+std::string corrected_path(std::string_view path);
 
 // The header of the project file open on qgsUnit; the title is the workspace base.
 void qgsWriteHeader(std::string_view workspaceBase);
