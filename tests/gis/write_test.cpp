@@ -360,6 +360,28 @@ TEST(ShpOutput, LargeLayersKeepExactCountsAndLengths) {
   EXPECT_EQ(dbf.size(), 65u + 9u * objects + 1);
 }
 
+TEST(LargeRecords, MidLinesAndDbaseRecords) {
+  TempDir dir;
+  fresh_module();
+  mif_output(1, dir.file("big"));
+  shp_output(2, dir.file("big"), "P");
+  output_columns({{"Text", "Char", 255}, {"N", "Integer", 0}});
+  gisWriteHeader(1);
+  gisWriteHeader(2);
+  const std::string text(5000, 'a');
+  assign_text(gisDataLineLarge, "\"" + text + "\",42   ");
+  for (int32_t id : {1, 2}) {
+    gisO_& o = object(Kind::Point, {{1, 1}});
+    gisWriteObject(id, o);
+    gisWriteRecordLarge(id, o);
+  }
+  close_output(1);
+  close_output(2);
+  EXPECT_EQ(TempDir::read(dir.file("big.mid")), "\"" + text + "\",42\n");
+  const std::string dbf = TempDir::read(dir.file("big_P.dbf"));
+  EXPECT_EQ(dbf.substr(97), " " + std::string(255, 'a') + "      42\x1a");
+}
+
 // ---- Failures -----------------------------------------------------------------------------
 
 struct Failure {
@@ -531,6 +553,17 @@ TEST(WriteFailures, DbaseHeadersAndRecords) {
          gisWriteRecord(1, object(Kind::Point, {}));
        },
        "\nShould not be here [dbfdataline] - please contact help@example.org.\n\"open, 2\n"},
+      {"unreadable large line",
+       [base] {
+         fresh_module();
+         shp_output(1, base, "P");
+         output_columns({{"A", "Char", 5}});
+         gisWriteHeader(1);
+         assign_text(gisDataLineLarge, "\"" + std::string(1200, 'x'));
+         gisWriteRecordLarge(1, object(Kind::Point, {}));
+       },
+       "\nShould not be here [dbfdatalinelarge] - please contact help@example.org.\n\"" +
+           std::string(999, 'x') + "\n"},
   };
   // 129 columns exceed the table.
   cases.push_back({"129 columns",
