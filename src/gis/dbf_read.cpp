@@ -102,9 +102,13 @@ void dbfReadHeader(DbfState& d) {
   std::string listing = text::AINTEGER(d.dbfNFields) + " DBF Fields (Name [#/Type/Length]): ";
   for (int32_t i = 0; i < d.dbfNFields; ++i) {
     listing += trimmed(text_view(d.dbfFieldName[i]));
-    listing += " [" + text::AINTEGER(i + 1) + "/";
+    listing += " [";
+    listing += text::AINTEGER(i + 1);
+    listing += '/';
     listing += d.dbfFieldType[i];
-    listing += "/" + text::AINTEGER(d.dbfFieldLength[i]) + "]  ";
+    listing += '/';
+    listing += text::AINTEGER(d.dbfFieldLength[i]);
+    listing += "]  ";
   }
   platform::console::write(listing);
   if (gisLogUnit >= 1) platform::write_text(gisLogUnit, listing);

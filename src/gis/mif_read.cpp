@@ -374,7 +374,9 @@ void mifReadHeader(GisLayerHeader& h) {
     assign_text(h.mifAttributeName[i], p > 1 ? line.substr(0, p - 1) : std::string_view());
     assign_text(h.mifAttributeType[i], trimmed(line.substr(p)));
     listing += trimmed(text_view(h.mifAttributeName[i]));
-    listing += " [" + text::AINTEGER(i + 1) + "/";
+    listing += " [";
+    listing += text::AINTEGER(i + 1);
+    listing += '/';
     listing += trimmed(text_view(h.mifAttributeType[i]));
     listing += "]  ";
   }
