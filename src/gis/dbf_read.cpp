@@ -1,6 +1,7 @@
 // Reading dBASE tables: the header with its field descriptors, and one record at a time
 // turned into a comma-separated line. The .dbf is a little-endian byte stream; the first
-// record is taken to start right after the descriptor terminator.
+// record starts at the header length the file states, or right after the descriptor
+// terminator when that length does not reach beyond it.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -26,6 +27,10 @@ constexpr unsigned char kEndOfData = 26;
 
 std::string g_record;  // the fields of the current record
 std::string g_built;   // the line being built
+
+int32_t le_u16(const unsigned char* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8);
+}
 
 int32_t le_i32(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -99,6 +104,12 @@ void dbfReadHeader(DbfState& d) {
     header_bytes(unit, rest.data(), rest.size());
   }
   if (d.dbfNFields < 1) gisFatal("ERROR 0319 - No attributes specified in .dbf file.");
+  // Tables may carry more header bytes after the terminator (a backlink area, for one); the
+  // records then start at the stated header length.
+  const int64_t headerLength = le_u16(&head[8]);
+  if (headerLength > platform::unit_position(unit) &&
+      platform::seek_unit(unit, headerLength) != kOk)
+    gisFatal("ERROR 0403 - Reading .dbf file header.");
   std::string listing = text::AINTEGER(d.dbfNFields) + " DBF Fields (Name [#/Type/Length]): ";
   for (int32_t i = 0; i < d.dbfNFields; ++i) {
     listing += trimmed(text_view(d.dbfFieldName[i]));

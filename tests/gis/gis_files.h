@@ -99,10 +99,12 @@ struct Field {
   int length;
 };
 
-// A dBASE table: header, descriptors, terminator, the records as given (each with its lead
-// byte) and, when asked, the end marker.
+// A dBASE table: header, descriptors, terminator, the extra header bytes, the records as
+// given (each with its lead byte) and, when asked, the end marker. The header length field
+// counts the extra bytes unless headerLength (0 or more) is given.
 inline std::string dbf(const std::vector<Field>& fields, const std::vector<std::string>& records,
-                       int32_t headerCount, bool endMarker = true) {
+                       int32_t headerCount, bool endMarker = true,
+                       const std::string& extraHeader = {}, int32_t headerLength = -1) {
   std::string d;
   d.push_back(3);
   d.push_back(126);
@@ -111,8 +113,10 @@ inline std::string dbf(const std::vector<Field>& fields, const std::vector<std::
   put_le32(d, headerCount);
   int recordLength = 1;
   for (const Field& f : fields) recordLength += f.length;
-  d.push_back(static_cast<char>((32 * fields.size() + 33) & 0xFF));
-  d.push_back(static_cast<char>((32 * fields.size() + 33) >> 8));
+  if (headerLength < 0)
+    headerLength = static_cast<int32_t>(32 * fields.size() + 33 + extraHeader.size());
+  d.push_back(static_cast<char>(headerLength & 0xFF));
+  d.push_back(static_cast<char>(headerLength >> 8));
   d.push_back(static_cast<char>(recordLength & 0xFF));
   d.push_back(static_cast<char>(recordLength >> 8));
   d.append(20, '\0');
@@ -126,6 +130,7 @@ inline std::string dbf(const std::vector<Field>& fields, const std::vector<std::
     d.append(15, '\0');
   }
   d.push_back(13);
+  d += extraHeader;
   for (const std::string& r : records) d += r;
   if (endMarker) d.push_back(26);
   return d;

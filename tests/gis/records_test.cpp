@@ -90,6 +90,26 @@ TEST_F(Records, DbfEndsAndFailures) {
                  "Character = A [65]\nData line thus far =");
 }
 
+TEST_F(Records, DbfRecordsStartAtTheStatedHeaderLength) {
+  // Header bytes after the terminator (a backlink area of 263 bytes, or bytes that would read
+  // as records) are passed over; a stated length short of the terminator's end is not used.
+  const std::vector<Field> fields = {{"ID", 'N', 3}};
+  const struct {
+    std::string extra;
+    int32_t headerLength;
+  } cases[] = {{std::string(263, '\0'), -1}, {" 99*  8", -1}, {"", 0}, {"", 64}, {"", 65}};
+  for (const auto& c : cases) {
+    int32_t id = open_dbf(dbf(fields, {"   1", "  22"}, 2, true, c.extra, c.headerLength));
+    EXPECT_EQ(next(id), "T|  1");
+    EXPECT_EQ(next(id), "T| 22");
+    EXPECT_EQ(next(id), "F|");
+    EXPECT_TRUE(layers[0].layerEOF);
+    gisGotoBeginningOfData(id);
+    EXPECT_EQ(next(id), "T|  1");
+    gisCloseLayer(id);
+  }
+}
+
 TEST_F(Records, MidLinesAndRecordCounts) {
   write("m.mif", "Version 300\nColumns 1\n  ID Integer\nData\nPoint 1 1\nPoint 2 2\n");
   write("m.mid", "1\n\"two, 2\"\n");
