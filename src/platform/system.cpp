@@ -19,13 +19,13 @@ namespace vq2::platform {
 
 std::optional<int64_t> modification_time(std::string_view name) {
   struct stat st {};
-  if (::stat(posix_path(name).c_str(), &st) != 0) return std::nullopt;
+  if (::stat(existing_path(name).c_str(), &st) != 0) return std::nullopt;
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 bool file_exists(std::string_view name) {
   std::error_code ec;
-  return fs::exists(posix_path(name), ec);
+  return fs::exists(existing_path(name), ec);
 }
 
 std::string full_path(std::string_view name) {

@@ -1,5 +1,6 @@
 #include "platform/units.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -445,7 +446,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
     return kBadArgument;
   if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
-  const std::string path = posix_path(name);
+  const std::string path = o.status == FileStatus::Old ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
   bool wantRead = o.action != FileAction::Write;
@@ -609,6 +610,55 @@ std::string posix_path(std::string_view name) {
   return p;
 }
 
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
+           return to_upper(p) == to_upper(q);
+         });
+}
+
+// The one entry of the folder whose name equals name in ASCII letter case; empty when there
+// is none or more than one.
+std::string only_entry_like(const std::string& folder, std::string_view name) {
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return {};
+  std::string found;
+  int matches = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (same_ignoring_case(e->d_name, name) && ++matches == 1) found = e->d_name;
+  }
+  ::closedir(dir);
+  return matches == 1 ? found : std::string();
+}
+
+}  // namespace
+
+std::string existing_path(std::string_view name) {
+  const std::string path = posix_path(name);
+  struct stat st {};
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) == 0)
+    return path;
+  // Component by component: one that does not exist is replaced by its unique match. A
+  // match has the same length, so the separators keep their places.
+  std::string resolved = path;
+  for (std::size_t from = 0; from < resolved.size();) {
+    std::size_t to = resolved.find('/', from);
+    if (to == std::string::npos) to = resolved.size();
+    if (to > from) {
+      const std::string prefix = resolved.substr(0, to);
+      if (::lstat(prefix.c_str(), &st) != 0) {
+        const std::string match = only_entry_like(
+            resolved.substr(0, from), std::string_view(resolved).substr(from, to - from));
+        if (match.empty()) return path;
+        resolved.replace(from, to - from, match);
+      }
+    }
+    from = to + 1;
+  }
+  return resolved;
+}
+
 int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
               std::string* message) {
   const int rc = open_in(unit, name, options);
@@ -644,7 +694,7 @@ void close_all_units() {
 
 NameInquiry inquire_name(std::string_view name) {
   NameInquiry r;
-  const std::string path = posix_path(name);
+  const std::string path = existing_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return r;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {

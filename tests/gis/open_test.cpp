@@ -103,6 +103,29 @@ TEST_F(Open, ShapefileNamesAndExtensions) {
   EXPECT_EQ(l.shxUnitBE, 0);
 }
 
+// Files named on a file system that ignores letter case: the index, table and projection
+// names derived in lower case find their upper-case files.
+TEST_F(Open, UpperCaseShapefileFindsItsIndexAndTable) {
+  const auto [shp, shx] = shapefile({}, 5);
+  write("PARCELS.SHP", shp);
+  write("PARCELS.SHX", shx);
+  write("PARCELS.DBF", dbf({{"ID", 'N', 4}}, {}, 0));
+  write("PARCELS.PRJ", "projcs[\"other\"]\n");
+  const auto child = run_child([&] {
+    refPrjLine = "PROJCS[\"X\"]";
+    const int32_t id = gisOpenLayer(path("PARCELS.SHP"), "", "I ", false);
+    const ShpState& s = layers[id - 1].shp[0];
+    std::printf("<%d %s|%s\n", id, platform::unit_name(s.shxUnitBE).c_str(),
+                platform::unit_name(layers[id - 1].dbf[0].dbfUnit).c_str());
+  });
+  EXPECT_EQ(child.out.find("No .shx file found"), std::string::npos) << child.out;
+  EXPECT_NE(child.out.find("WARNING 0305 - Projection of .shp file"), std::string::npos)
+      << child.out;
+  EXPECT_NE(child.out.find("<1 " + path("PARCELS.shx") + "|" + path("PARCELS.dbf") + "\n"),
+            std::string::npos)
+      << child.out;
+}
+
 TEST_F(Open, MifProjectionCheckGoesThroughTheMessageSystem) {
   write("m.mif", "Version 300\nCoordSys Earth Projection 1, 0\nColumns 1\n  ID Integer\nData\n");
   write("m.mid", "");

@@ -699,6 +699,46 @@ TEST(Units, InquireByName) {
   EXPECT_FALSE(inquire_name(name).opened);
 }
 
+// Names written on a file system that ignores letter case find an existing file whose
+// components differ in case alone; files are created under the names as given.
+TEST(Units, ExistingFilesAreFoundWhateverTheLetterCase) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("Model"));
+  const std::string roads = dir.write("Model/ROADS.SHX", "x\n");
+  dir.write("Model/Pits.dbf", "a\n");
+  dir.write("Model/PITS.DBF", "b\n");
+  std::string windows = "C:" + dir.file("MODEL/roads.shx");
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  for (const std::string& asked : {dir.file("model/Roads.shx"), roads, windows}) {
+    EXPECT_EQ(existing_path(asked), roads) << asked;
+    EXPECT_TRUE(file_exists(asked)) << asked;
+    EXPECT_TRUE(modification_time(asked).has_value()) << asked;
+    EXPECT_TRUE(inquire_name(asked).exists) << asked;
+  }
+  // No match, or two of them: the name as given, which does not exist.
+  for (const char* missing : {"model/none.shx", "Model/pits.dbf", "nowhere/ROADS.SHX"}) {
+    EXPECT_EQ(existing_path(dir.file(missing)), dir.file(missing)) << missing;
+    EXPECT_FALSE(file_exists(dir.file(missing))) << missing;
+  }
+
+  const std::string asked = dir.file("model/roads.shx");
+  ASSERT_EQ(open_unit(72, asked, formatted(FileStatus::Old)), kOk);
+  std::string line;
+  EXPECT_EQ(read_line(72, line), kOk);
+  EXPECT_EQ(line, "x");
+  EXPECT_EQ(inquire_name(asked).unit, 72);
+  close_unit(72);
+  for (const FileStatus status : {FileStatus::Replace, FileStatus::Unknown}) {
+    const std::string created =
+        dir.file(status == FileStatus::Replace ? "Model/roads.shx" : "Model/Roads.shx");
+    ASSERT_EQ(open_unit(73, created, formatted(status)), kOk);
+    write_text(73, "new");
+    close_unit(73);
+    EXPECT_EQ(TempDir::read(created), "new\n");
+  }
+  EXPECT_EQ(TempDir::read(roads), "x\n");
+}
+
 // ---- Failures ----------------------------------------------------------------------------
 
 TEST(Units, FailuresAreCodes) {
