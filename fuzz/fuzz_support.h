@@ -1,9 +1,12 @@
-// Shared by the fuzz targets: the check that stops a run on a broken promise, and a text in
-// a heap block of exactly its length, so that the sanitizers catch a read or write past it.
+// Shared by the fuzz targets: the check that stops a run on a broken promise (the crash
+// report names its line), the input read front to back, and a text in a heap block of
+// exactly its length, so that the sanitizers catch a read or write past it.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +16,41 @@ namespace vq2::fuzz {
 inline void check(bool condition) {
   if (!condition) std::abort();
 }
+
+// The fuzz input, read front to back; reads past its end give zero bytes.
+class Input {
+ public:
+  Input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  // Eight bytes as the bits of a double, most significant first: NaN, infinities, huge and
+  // tiny values.
+  double raw() {
+    tame_ = false;
+    uint64_t bits = 0;
+    for (int k = 0; k < 8; ++k) bits = bits << 8 | byte();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+  // A value of T in the machine's byte order; zero when fewer bytes are left.
+  template <class T>
+  T take() {
+    T v{};
+    if (left() >= sizeof v) std::memcpy(&v, data_ + pos_, sizeof v);
+    pos_ = left() >= sizeof v ? pos_ + sizeof v : size_;
+    return v;
+  }
+  std::size_t left() const { return pos_ < size_ ? size_ - pos_ : 0; }
+  bool done() const { return pos_ >= size_; }
+  // No raw double was read.
+  bool tame() const { return tame_; }
+
+ private:
+  const uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+  bool tame_ = true;
+};
 
 class Buffer {
  public:

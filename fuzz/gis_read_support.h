@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "files/units.h"
+#include "fuzz_support.h"
 #include "gis/gis.h"
 #include "platform/system.h"
 #include "platform/units.h"
@@ -25,10 +26,6 @@ struct EndOfRun {
 };
 
 [[noreturn]] inline void throw_end(int status) { throw EndOfRun{status}; }
-
-inline void check(bool condition) {
-  if (!condition) std::abort();
-}
 
 // The folder of the input files, removed when the program ends.
 inline const std::string& folder() {

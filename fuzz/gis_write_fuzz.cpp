@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "files/units.h"
+#include "fuzz_support.h"
 #include "gis/dbf_format.h"
 #include "gis/gis.h"
 #include "gis/write.h"
@@ -35,35 +36,16 @@ namespace {
 using namespace vq2;
 using namespace vq2::gis;
 
-// Ends the run with the line of the check that failed.
-void check_at(bool condition, int line) {
-  if (condition) return;
-  std::fprintf(stderr, "gis_write_fuzz: check at line %d failed\n", line);
-  std::abort();
-}
-#define check(condition) check_at((condition), __LINE__)
+using fuzz::check;
 
-struct Bytes {
-  const uint8_t* p;
-  std::size_t n;
-  uint8_t next() {
-    if (n == 0) return 0;
-    --n;
-    return *p++;
-  }
-  double coordinate() {
-    const uint8_t flag = next();
-    if (flag == 0xFF) {  // a raw 8-byte value: NaN, infinities, huge values
-      uint64_t u = 0;
-      for (int i = 0; i < 8; ++i) u = (u << 8) | next();
-      double v;
-      std::memcpy(&v, &u, sizeof v);
-      return v;
-    }
-    const auto v = static_cast<int16_t>((flag << 8) | next());
-    return v / 8.0;
-  }
-};
+// A coordinate in eighths from two bytes, or, after the byte 0xFF, a raw 8-byte value: NaN,
+// infinities, huge values.
+double coordinate(fuzz::Input& in) {
+  const uint8_t flag = in.byte();
+  if (flag == 0xFF) return in.raw();
+  const auto v = static_cast<int16_t>((flag << 8) | in.byte());
+  return v / 8.0;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -240,35 +222,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gisWriteHeader(1);
   gisWriteHeader(2);
 
-  Bytes in{data, size};
+  fuzz::Input in(data, size);
   std::vector<Written> written;
   std::vector<std::string> names;
   int objects = 0;
   int perSubFile[kSubFiles] = {0, 0, 0};
   static gisO_ o;
-  while (in.n > 0 && objects < 200) {
+  while (!in.done() && objects < 200) {
     gisClearObject(o);
-    const int kind = in.next() % 8;
+    const int kind = in.byte() % 8;
     bool* flags[] = {&o.isNone,          &o.isPoint,  &o.isLine, &o.isPline,
                      &o.isPlineMultiple, &o.isRegion, &o.isText, &o.isMultiPoint};
     *flags[kind] = true;
-    const int nv = in.next() % 40;
+    const int nv = in.byte() % 40;
     gisVertexBuffer.nv = nv;
     for (int i = 0; i < std::max(nv, 3); ++i) {
-      gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = in.coordinate();
-      gisVertexBuffer.vertexY[static_cast<std::size_t>(i)] = in.coordinate();
+      gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = coordinate(in);
+      gisVertexBuffer.vertexY[static_cast<std::size_t>(i)] = coordinate(in);
     }
     // Increasing part starts; a count or first start of 0 is raised to 1 by the writer.
-    o.nr = in.next() % 5;
-    int32_t start = in.next() % 3;
+    o.nr = in.byte() % 5;
+    int32_t start = in.byte() % 3;
     for (int k = 0; k < std::max(o.nr, 1); ++k) {
       o.ir[static_cast<std::size_t>(k)] = start;
-      start = std::max(start, 1) + 1 + in.next() % 6;
+      start = std::max(start, 1) + 1 + in.byte() % 6;
     }
     std::string line;
-    const int length = in.next() % 48;
+    const int length = in.byte() % 48;
     for (int i = 0; i < length; ++i) {
-      char c = static_cast<char>(in.next());
+      char c = static_cast<char>(in.byte());
       if (c == '\n' || c == '\r') c = ' ';
       line.push_back(c);
     }

@@ -26,24 +26,7 @@ namespace {
 using namespace vq2;
 using namespace vq2::gis;
 
-class Input {
- public:
-  Input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  double raw() {
-    uint64_t bits = 0;
-    for (int k = 0; k < 8; ++k) bits = bits << 8 | byte();
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-  }
-  bool done() const { return pos_ >= size_; }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using fuzz::Input;
 
 double pick(Input& in, std::initializer_list<double> values) {
   const uint8_t b = in.byte();

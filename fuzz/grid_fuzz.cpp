@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "geometry/geometry.h"
 #include "geometry/grid_common.h"
 #include "geometry/grid_fill.h"
@@ -27,32 +28,8 @@ namespace {
 
 using namespace vq2::geometry;
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
-
-class Input {
- public:
-  Input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  double raw() {
-    tame_ = false;
-    uint64_t bits = 0;
-    for (int k = 0; k < 8; ++k) bits = bits << 8 | byte();
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-  }
-  bool done() const { return pos_ >= size_; }
-  // No raw double was read.
-  bool tame() const { return tame_; }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-  bool tame_ = true;
-};
+using vq2::fuzz::check;
+using vq2::fuzz::Input;
 
 double cell_size(Input& in) {
   constexpr double sizes[] = {1.0, 0.5, 2.0, 0.3, 1.7, 0.25, 0.0, -1.0};

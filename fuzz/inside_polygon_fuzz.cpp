@@ -11,11 +11,10 @@
 // (tested elsewhere); the target recognises them by the walk over the ring list and skips
 // the call.
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <span>
 
+#include "fuzz_support.h"
 #include "geometry/geometry.h"
 #include "velquin2.h"
 
@@ -23,31 +22,12 @@ namespace {
 
 using namespace vq2::geometry;
 
-void check(bool condition) {
-  if (!condition) std::abort();
+using vq2::fuzz::check;
+
+// A coordinate: a small step (a signed byte / 2) or a raw 8-byte real.
+double coordinate(vq2::fuzz::Input& in, bool raw) {
+  return raw ? in.take<double>() : static_cast<int8_t>(in.take<uint8_t>()) / 2.0;
 }
-
-class Reader {
- public:
-  Reader(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::size_t left() const { return pos_ < size_ ? size_ - pos_ : 0; }
-  template <class T>
-  T take() {
-    T v{};
-    if (left() >= sizeof v) std::memcpy(&v, data_ + pos_, sizeof v);
-    pos_ += sizeof v;
-    return v;
-  }
-  double coordinate(bool raw) {
-    return raw ? take<double>() : static_cast<int8_t>(take<uint8_t>()) / 2.0;
-  }
-
- private:
-  const uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 // The ring-list walk: after each edge j the part end pend(k) = j moves on to ring k + 1
 // two vertices further on. False when the part ends are used up while edges remain.
@@ -70,7 +50,7 @@ bool part_ends_suffice(int64_t n, std::span<const int32_t> pend) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  Reader in(data, size);
+  vq2::fuzz::Input in(data, size);
   const auto mode = in.take<uint8_t>();
   const std::size_t np = mode & 15u;
   const bool eight = (mode & 16u) != 0;
@@ -79,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   std::unique_ptr<int32_t[]> pend(new int32_t[np + 1]);
   for (std::size_t k = 0; k < np; ++k) pend[k] = in.take<int32_t>();
-  const double x = in.coordinate(raw);
-  const double y = in.coordinate(raw);
-  const double xmin = in.coordinate(raw);
+  const double x = coordinate(in, raw);
+  const double y = coordinate(in, raw);
+  const double xmin = coordinate(in, raw);
 
   const std::size_t pair = raw ? 16 : 2;
   const std::size_t n = in.left() / pair;
   if (n > 100000) return 0;
   std::unique_ptr<double[]> px(new double[n + (n == 0)]), py(new double[n + (n == 0)]);
   for (std::size_t i = 0; i < n; ++i) {
-    px[i] = in.coordinate(raw);
-    py[i] = in.coordinate(raw);
+    px[i] = coordinate(in, raw);
+    py[i] = coordinate(in, raw);
   }
   const std::span<const double> xs(px.get(), n), ys(py.get(), n);
   const std::span<const int32_t> ends(pend.get(), np);
