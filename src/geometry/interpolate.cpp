@@ -40,6 +40,29 @@ bool meeting_point(double x, double y, Corners tx, Corners ty, double& xp, doubl
   return true;
 }
 
+// base + delta times part / whole, or halfway when whole is of no length. Grouped takes the
+// ratio before multiplying.
+template <bool Grouped>
+double along(double base, double delta, double part, double whole) {
+  if (whole < kShortLength) return base + delta / 2.0;
+  return Grouped ? base + delta * (part / whole) : base + delta * part / whole;
+}
+
+// The interpolation of INTERPOLATE_TRIANGLE with P' from meeting_point and plain lengths;
+// Grouped takes each ratio before multiplying (the _8 form).
+template <bool Grouped>
+void no_checks(double x, double y, Corners tx, Corners ty, Corners tz, double& z) {
+  double xp = 0.0, yp = 0.0;
+  if (!meeting_point(x, y, tx, ty, xp, yp)) {
+    z = kNoValue;
+    return;
+  }
+  const double zp = along<Grouped>(tz[0], tz[1] - tz[0], length(xp - tx[0], yp - ty[0]),
+                                   length(tx[1] - tx[0], ty[1] - ty[0]));
+  z = along<Grouped>(tz[2], zp - tz[2], length(x - tx[2], y - ty[2]),
+                     length(xp - tx[2], yp - ty[2]));
+}
+
 }  // namespace
 
 bool INTERPOLATE_TRIANGLE(double x, double y, Corners tx, Corners ty, Corners tz, double& z) {
@@ -48,13 +71,9 @@ bool INTERPOLATE_TRIANGLE(double x, double y, Corners tx, Corners ty, Corners tz
     z = kNoValue;
     return false;
   }
-  const double d1 = DISTANCE(tx[0], ty[0], xp, yp);
-  const double side = DISTANCE(tx[0], ty[0], tx[1], ty[1]);
-  const double zp =
-      side < kShortLength ? tz[0] + (tz[1] - tz[0]) / 2.0 : tz[0] + (tz[1] - tz[0]) * d1 / side;
-  const double d = DISTANCE(tx[2], ty[2], x, y);
-  const double reach = DISTANCE(tx[2], ty[2], xp, yp);
-  z = reach < kShortLength ? tz[2] + (zp - tz[2]) / 2.0 : tz[2] + (zp - tz[2]) * d / reach;
+  const double zp = along<false>(tz[0], tz[1] - tz[0], DISTANCE(tx[0], ty[0], xp, yp),
+                                 DISTANCE(tx[0], ty[0], tx[1], ty[1]));
+  z = along<false>(tz[2], zp - tz[2], DISTANCE(tx[2], ty[2], x, y), DISTANCE(tx[2], ty[2], xp, yp));
   return true;
 }
 
@@ -64,34 +83,12 @@ bool INTERPOLATE_TRIANGLE_8(double x, double y, Corners tx, Corners ty, Corners 
 
 void INTERPOLATE_TRIANGLE_NO_CHECKS(double x, double y, Corners tx, Corners ty, Corners tz,
                                     double& z) {
-  double xp = 0.0, yp = 0.0;
-  if (!meeting_point(x, y, tx, ty, xp, yp)) {
-    z = kNoValue;
-    return;
-  }
-  const double d1 = length(xp - tx[0], yp - ty[0]);
-  const double side = length(tx[1] - tx[0], ty[1] - ty[0]);
-  const double zp =
-      side < kShortLength ? tz[0] + (tz[1] - tz[0]) / 2.0 : tz[0] + (tz[1] - tz[0]) * d1 / side;
-  const double d = length(x - tx[2], y - ty[2]);
-  const double reach = length(xp - tx[2], yp - ty[2]);
-  z = reach < kShortLength ? tz[2] + (zp - tz[2]) / 2.0 : tz[2] + (zp - tz[2]) * d / reach;
+  no_checks<false>(x, y, tx, ty, tz, z);
 }
 
 void INTERPOLATE_TRIANGLE_NO_CHECKS_8(double x, double y, Corners tx, Corners ty, Corners tz,
                                       double& z) {
-  double xp = 0.0, yp = 0.0;
-  if (!meeting_point(x, y, tx, ty, xp, yp)) {
-    z = kNoValue;
-    return;
-  }
-  const double d1 = length(xp - tx[0], yp - ty[0]);
-  const double side = length(tx[1] - tx[0], ty[1] - ty[0]);
-  const double zp =
-      side < kShortLength ? tz[0] + (tz[1] - tz[0]) / 2.0 : tz[0] + (tz[1] - tz[0]) * (d1 / side);
-  const double d = length(x - tx[2], y - ty[2]);
-  const double reach = length(xp - tx[2], yp - ty[2]);
-  z = reach < kShortLength ? tz[2] + (zp - tz[2]) / 2.0 : tz[2] + (zp - tz[2]) * (d / reach);
+  no_checks<true>(x, y, tx, ty, tz, z);
 }
 
 bool INTERPOLATE_ELEMENT_8(double x, double y, std::span<const double> ex,
