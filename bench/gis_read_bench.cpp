@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,26 +22,17 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "files/units.h"
 #include "gis/gis.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace vq2;
 using namespace vq2::gis;
 
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
-}
+using vq2::bench::best_ms;
 
 void write_with_ogr(const char* driver, const std::string& file, int count, int vertices,
                     char** options) {

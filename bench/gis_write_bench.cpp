@@ -15,7 +15,6 @@
 #include <ogr_api.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,27 +27,18 @@
 
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 using namespace vq2;
 using namespace vq2::gis;
 
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
-}
+using vq2::bench::best_ms;
 
 struct Objects {
   int count = 0;

@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "files/units.h"
 #include "geometry/grid_fill.h"
 #include "geometry/grid_line.h"
@@ -44,20 +44,10 @@
 namespace {
 
 using namespace vq2;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kCells = 10000;
 
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
-}
+using vq2::bench::best_ms;
 
 // Standard output to /dev/null while the assignment prints its lines.
 class Quiet {

@@ -25,7 +25,6 @@
 #include <ogr_api.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,23 +34,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "geometry/grid_fill.h"
 #include "geometry/grid_line.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double best_ms(int runs, F&& f) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = Clock::now();
-    f();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-  }
-  return best;
-}
+using vq2::bench::best_ms;
 
 // An outline given by its open vertex list.
 struct Outline {

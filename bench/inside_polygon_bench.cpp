@@ -17,11 +17,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "velquin2.h"
 
 namespace {
@@ -34,15 +34,10 @@ constexpr int kRuns = 5;
 constexpr int kDetail = 2000;        // highest frequency of the outline's detail
 constexpr double kRoughness = 0.05;  // amplitude of its lowest frequency, relative
 
-double best_seconds(const std::function<void()>& run, int runs = kRuns) {
-  double best = 1e300;
-  for (int r = 0; r < runs; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    run();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
+// The best of runs timings, in seconds.
+template <class F>
+double best_seconds(F&& run, int runs = kRuns) {
+  return vq2::bench::best_ms(runs, run) / 1000.0;
 }
 
 }  // namespace
