@@ -318,14 +318,14 @@ void read_section(int32_t unit, int32_t count, std::span<double> x, std::span<do
 
 enum class Found { Yes, End, Failed };
 
-// The shared search loop: reads lines into buf until one contains the keyword (any case,
-// anywhere). Lines that do not contain it are handed to each_line. rc receives the status of
-// a failed read.
-Found search_keyword(int32_t unit, MutableText buf, std::string_view keyword, int& rc,
-                     const std::function<void(std::string_view)>& each_line = {}) {
+// The shared search loop: reads lines into buf until one matches. Lines that do not match are
+// handed to each_line. rc receives the status of a failed read.
+Found search_line(int32_t unit, MutableText buf,
+                  const std::function<bool(std::string_view)>& matches, int& rc,
+                  const std::function<void(std::string_view)>& each_line = {}) {
   bool have = false;
   for (;;) {
-    if (have && text::FLAGEXISTS(view(buf), keyword)) return Found::Yes;
+    if (have && matches(view(buf))) return Found::Yes;
     if (have && each_line) each_line(view(buf));
     if (platform::at_end(unit)) return Found::End;
     rc = platform::read_line(unit, buf);
@@ -333,6 +333,27 @@ Found search_keyword(int32_t unit, MutableText buf, std::string_view keyword, in
     have = true;
   }
 }
+
+// The search for a line that contains the keyword, in any case, anywhere.
+Found search_keyword(int32_t unit, MutableText buf, std::string_view keyword, int& rc,
+                     const std::function<void(std::string_view)>& each_line = {}) {
+  return search_line(
+      unit, buf, [keyword](std::string_view line) { return text::FLAGEXISTS(line, keyword); },
+      rc, each_line);
+}
+
+// The Data line: its first word, after blanks and tabs, is Data in any case. A column named
+// Metadata, DataSource or Has_Data merely contains the letters and is not it.
+bool is_data_line(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  std::size_t j = i;
+  while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+  return equal_ignoring_case(line.substr(i, j - i), "DATA");
+}
+
+constexpr std::string_view kDataMissing =
+    "ERROR 0313 - Could not find start of \"Data\" block in .mif file.";
 
 }  // namespace
 
@@ -382,13 +403,8 @@ void mifReadHeader(GisLayerHeader& h) {
   }
   platform::console::write(listing);
   if (gisLogUnit >= 1) platform::write_text(gisLogUnit, listing);
-  const std::string data_missing =
-      "ERROR 0313 - Could not find start of \"Data\" block in .mif file.";
-  assign_text(g_line, "XXX");
-  while (!text::FLAGEXISTS(line, "Data") && !platform::at_end(unit)) {
-    if (platform::read_line(unit, text_span(g_line)) != kOk) gisFatal(data_missing);
-  }
-  if (!text::FLAGEXISTS(line, "Data")) gisFatal(data_missing);
+  int rc = kOk;
+  if (search_line(unit, text_span(g_line), is_data_line, rc) != Found::Yes) gisFatal(kDataMissing);
 }
 
 // ---- Objects ----------------------------------------------------------------------------------
@@ -546,8 +562,7 @@ void mifFindDataLine(int32_t unit) {
   platform::rewind_unit(unit);
   Text<100> buf;
   int rc = kOk;
-  if (search_keyword(unit, text_span(buf), "Data", rc) != Found::Yes)
-    gisFatal("ERROR 0313 - Could not find start of \"Data\" block in .mif file.");
+  if (search_line(unit, text_span(buf), is_data_line, rc) != Found::Yes) gisFatal(kDataMissing);
 }
 
 bool mifFindColumns(int32_t unit, int32_t& columns) {

@@ -49,6 +49,15 @@ TEST_F(Header, MifAttributeDefinitions) {
       "Only [4/]  \n[ID|Integer]\n[Name|Char(20)]\n[Area| Float]\n[Only|]\nnext: Point 1 2\n");
 }
 
+// After the definitions, the search for the Data line passes over lines that merely hold the
+// letters.
+TEST_F(Header, MifDataLineByItsFirstWord) {
+  const auto c = read_mif("Columns 1\n  ID Integer\n  Metadata note\n  data\nPoint 1 2\n");
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(after_open(c), "1 MIF Fields: Name [#/Type]: ID [1/Integer]  \n[ID|Integer]\n"
+                           "next: Point 1 2\n");
+}
+
 TEST_F(Header, MifHeaderFailures) {
   struct Case {
     const char* mif;

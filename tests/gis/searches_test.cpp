@@ -2,6 +2,7 @@
 
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "files/units.h"
 #include "gis/gis.h"
@@ -41,11 +42,10 @@ TEST_F(Searches, FindColumnsAndData) {
   std::string line;
   platform::read_line(unit, line);
   EXPECT_EQ(line, "  ID Integer");
-  // The Data search takes the first line holding the letters in any case.
   unit = open_text("b.mif", "Columns 2\n  Metadata Char(10)\n  ID Integer\nData\nPoint 1 1\n");
   mifFindDataLine(unit);
   platform::read_line(unit, line);
-  EXPECT_EQ(line, "  ID Integer");
+  EXPECT_EQ(line, "Point 1 1");
   MifColumnDefinition d;
   int k = 0;
   for (const auto& [text, name, type] :
@@ -58,6 +58,64 @@ TEST_F(Searches, FindColumnsAndData) {
   }
   const auto child = run_child([&] { mifFindDataLine(open_text("d.mif", "Columns 1\n")); });
   expect_message(child, "ERROR 0313 - Could not find start of \"Data\" block in .mif file.");
+}
+
+// The Data line is the one whose first word is Data, in any case; column lines that merely
+// hold the letters are passed over.
+TEST_F(Searches, DataLineByItsFirstWord) {
+  const std::string columns =
+      "Version 300\nColumns 4\n  Metadata Char(10)\n  DataSource Char(5)\n  Has_Data Logical\n"
+      "data_2 Integer\n";
+  int k = 0;
+  for (const char* data : {"Data", "DATA", "  data", "\tData", "Data  "}) {
+    const int32_t unit =
+        open_text("d" + std::to_string(++k) + ".mif", columns + data + "\nPoint 1 1\n");
+    mifFindDataLine(unit);
+    std::string line;
+    platform::read_line(unit, line);
+    EXPECT_EQ(line, "Point 1 1") << data;
+  }
+  const auto child = run_child([&] { mifFindDataLine(open_text("n.mif", columns)); });
+  expect_message(child, "ERROR 0313 - Could not find start of \"Data\" block in .mif file.");
+}
+
+// A layer whose columns are named Metadata and Region reads the same objects and records
+// again after a rewind.
+TEST_F(Searches, RewindPastColumnsHoldingData) {
+  write("k.mif",
+        "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nColumns 3\n"
+        "  Metadata Char(10)\n  Region Char(5)\n  ID Integer\nData\n\n"
+        "Point 1 2\nPline 2\n0 0\n3 4\n");
+  write("k.mid", "\"m1\",\"r1\",1\n\"m2\",\"r2\",2\n");
+  const auto child = run_child([&] {
+    const int32_t id = gisOpenLayer(path("k.mif"), "", "I ", false);
+    gisReadHeader(id);
+    for (int pass = 0; pass < 2; ++pass) {
+      static gisO_ o;
+      std::vector<double> x(10), y(10);
+      std::printf("<\n");
+      while (!layers[id - 1].layerEOF && gisObjectType(id, o)) {
+        std::printf("%s", std::string(trimmed(text_view(o.typeName))).c_str());
+        for (int32_t s = 0; s < o.ns; ++s) {
+          int32_t n = 0;
+          double rx = 0, ry = 0, a = 0, l = 0;
+          gisReadObject(id, o, x, y, 10, n, rx, ry, a, l, true);
+          for (int32_t i = 0; i < n; ++i) std::printf(" %g,%g", x[i], y[i]);
+        }
+        std::string line(40, ' ');
+        gisReadRecord(id, o, MutableText(line.data(), line.size()));
+        std::printf(" {%s}\n", std::string(trimmed(line)).c_str());
+      }
+      gisGotoBeginningOfData(id);
+    }
+    std::printf(">\n");
+  });
+  EXPECT_EQ(child.status, 0) << child.out;
+  const std::string pass = "<\nPOINT 1,2 {\"m1\",\"r1\",1}\nPLINE 0,0 3,4 {\"m2\",\"r2\",2}\n";
+  const std::size_t at = child.out.find("<\n");
+  ASSERT_NE(at, std::string::npos) << child.out;
+  EXPECT_EQ(child.out.substr(at), pass + "\nRewinding GIS Layer 1...\n" + pass +
+                                      "\nRewinding GIS Layer 1...\n>\n");
 }
 
 TEST_F(Searches, ColumnsWarningsPause) {
