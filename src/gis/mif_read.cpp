@@ -507,6 +507,23 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& o, std::span<double> x
   return true;
 }
 
+void mifCheckMidRecords(int32_t midUnit, int64_t objects) {
+  if (midUnit < 1) return;
+  const int64_t position = platform::unit_position(midUnit);
+  platform::rewind_unit(midUnit);
+  int64_t lines = 0, records = 0;
+  // A line that cannot be read ends the count; the record reads report it.
+  while (!platform::at_end(midUnit) && platform::read_line(midUnit, g_values) == kOk) {
+    ++lines;
+    if (!is_blank(g_values)) records = lines;
+  }
+  platform::seek_unit(midUnit, position);
+  if (records <= objects) return;
+  gisFatal("ERROR 0309 - Unexpected end of .mif file encountered.",
+           "               Objects in the .mif file: " + std::to_string(objects) +
+               ", records in the .mid file: " + std::to_string(records) + ".");
+}
+
 // ---- Header searches ----------------------------------------------------------------------------
 
 std::string mifCleanCoordSys(std::string_view text) {

@@ -2,6 +2,7 @@
 // coordinates with its reference point, angle and length, and the attribute record. Each
 // routine dispatches on the layer kind to the MapInfo or shapefile reader.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -79,6 +80,24 @@ void derive_reference(const gisO_& o, std::span<double> x, std::span<double> y, 
   }
 }
 
+// Per slot, the objects that the type search has found in the .mif since its Data line, and
+// whether the .mid records have been checked against them at the end of the .mif.
+struct MifPass {
+  int64_t objects;
+  bool checked;
+};
+std::array<MifPass, kMaxLayers> g_mifPass;
+
+MifPass& mif_pass(int32_t gisID) { return g_mifPass[static_cast<std::size_t>(gisID - 1)]; }
+
+// Once the .mif of a layer stands at its end, its .mid may hold no further records.
+void check_mif_end(GisLayer& layer, int32_t gisID) {
+  MifPass& pass = mif_pass(gisID);
+  if (!layer.layerEOF || pass.checked) return;
+  pass.checked = true;
+  mifCheckMidRecords(layer.header.midUnit, pass.objects);
+}
+
 bool ignored(const gisO_& o) {
   if (ignoredObjectLevel > 0 && (o.isRect || o.isRoundRect || o.isEllipse || o.isArc)) return true;
   return ignoredObjectLevel > 1 && (o.isText || o.isNone);
@@ -90,6 +109,7 @@ void gisReadHeader(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisReadHeader");
   if (layer.layerKind == kMifLayer) {
     mifReadHeader(layer.header);
+    mif_pass(gisID) = {};
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisReadHeader");
@@ -105,9 +125,11 @@ void gisReadHeader(int32_t gisID) {
   };
   int32_t v = 0, t = 0;
   double b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+  // A file shorter than its header states ends the run here, before any object is read.
   if (indexed) {
     shpReadHeader(s.shxUnitBE, code, length, v, t, b0, b1, b2, b3, false);
     say("ShapefileX ", "Code: ", code, "  Length: ", length);
+    shpCheckFileLength(s.shxUnitBE, length);
     int32_t c = 0, l = 0;
     if (s.shxUnitLE > 0) {
       shpReadHeader(s.shxUnitLE, c, l, version, type, xmin, ymin, xmax, ymax, false);
@@ -117,6 +139,7 @@ void gisReadHeader(int32_t gisID) {
   if (s.shpUnitBE > 0) {
     shpReadHeader(s.shpUnitBE, code, length, v, t, b0, b1, b2, b3, indexed);
     say("Shapefile ", "Code: ", code, "  Length: ", length);
+    shpCheckFileLength(s.shpUnitBE, length);
   }
   if (s.shpUnitLE > 0) {
     int32_t c = 0, l = 0;
@@ -172,6 +195,7 @@ void gisGotoBeginningOfData(int32_t gisID) {
   if (layer.layerKind == kMifLayer) {
     mifFindDataLine(layer.header.mifUnit);
     platform::rewind_unit(layer.header.midUnit);
+    mif_pass(gisID) = {};
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisGotoBeginningOfData");
@@ -201,6 +225,8 @@ bool gisObjectType(int32_t gisID, gisO_& object) {
     found = mifObjectType(unit, text_span(layer.header.mifLine),
                           text_span(layer.header.mifLineRest), object);
     layer.layerEOF = platform::at_end(unit);
+    if (found) mif_pass(gisID).objects += 1;
+    check_mif_end(layer, gisID);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
     const int32_t main = s.shxUnitBE > 0 ? s.shxUnitBE : s.shpUnitLE;
@@ -237,6 +263,7 @@ void gisReadObject(int32_t gisID, gisO_& object, std::span<double> x, std::span<
                        refY, readAllVertices);
     if (ok && layer.layerObjectCount == 1) gisWriteHeader_qgs(gisID, h.mifShapeCode, true);
     layer.layerEOF = platform::at_end(h.mifUnit);
+    check_mif_end(layer, gisID);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
     ok = shpReadObject(s.shpUnitLE, s.shxUnitBE, s.shpReadPos, s.shpRecordType, object, x, y, limit,

@@ -30,6 +30,10 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& object, std::span<doub
                    std::span<double> y, int32_t limit, int32_t& n, bool& noCenter, double& refX,
                    double& refY, bool readAllVertices);
 
+// Ends the run with ERROR 0309 when the .mid holds records beyond the objects the .mif gave:
+// its records are its lines up to the last non-blank one. The .mid keeps its position.
+void mifCheckMidRecords(int32_t midUnit, int64_t objects);
+
 // False when requested is at most limit; otherwise ERROR 0310 and the end of the run.
 bool mifCheckNodes(int64_t requested, int32_t limit);
 bool shpCheckNodes(int64_t requested, int32_t limit);
@@ -44,6 +48,10 @@ extern const std::array<std::string_view, 33> shpTypeName;
 // 1: nothing happens and the outputs keep their values.
 void shpReadHeader(int32_t unit, int32_t& code, int32_t& length, int32_t& version, int32_t& type,
                    double& xmin, double& ymin, double& xmax, double& ymax, bool direct);
+
+// Ends the run with ERROR 0428 when the file on the unit holds fewer bytes than the file
+// length of its header (16-bit words) states. A longer file is accepted.
+void shpCheckFileLength(int32_t unit, int32_t lengthWords);
 
 // Locates the next record (from the index when shxUnit is above 0, else sequentially) and
 // reads its type and counts into the object. Always true (failures end the run).

@@ -151,6 +151,15 @@ void shpReadHeader(int32_t unit, int32_t& code, int32_t& length, int32_t& versio
   ymax = f64(&h[60], order);
 }
 
+void shpCheckFileLength(int32_t unit, int32_t lengthWords) {
+  const int64_t expected = 2 * static_cast<int64_t>(lengthWords);
+  const int64_t found = platform::unit_size(unit);
+  if (found >= expected) return;
+  gisFatal("ERROR 0428 - End of .shp file encountered whilst reading header.",
+           "               " + platform::unit_name(unit) + " holds " + std::to_string(found) +
+               " bytes, its header states " + std::to_string(expected) + ".");
+}
+
 bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& shapeType,
                    gisO_& o) {
   const bool direct = shxUnit > 0;

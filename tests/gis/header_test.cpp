@@ -182,6 +182,40 @@ TEST_F(Header, TruncatedShapefileHeader) {
   }
 }
 
+// An index or main file shorter than the file length of its own header ends the run when the
+// header is read, before any object: the lengths are named in bytes.
+TEST_F(Header, ShapefileShorterThanItsHeaderStates) {
+  const auto [shp, shx] = shapefile(
+      {Shape{1, {}, {{1, 2}}}, Shape{1, {}, {{3, 4}}}, Shape{1, {}, {{5, 6}}}}, 1);
+  write("c.dbf", dbf({{"ID", 'N', 4}}, {"    1", "    2", "    3"}, 3));
+  ASSERT_EQ(shx.size(), 124u);  // three entries of 8 bytes
+  ASSERT_EQ(shp.size(), 184u);  // three records of 28 bytes
+  struct Case {
+    bool indexed;
+    const char* cut;  // the file that lost its last entry or record
+    const char* lengths;
+  };
+  const Case cases[] = {
+      {true, "c.shx", " holds 116 bytes, its header states 124."},
+      {true, "c.shp", " holds 156 bytes, its header states 184."},
+      {false, "c.shp", " holds 156 bytes, its header states 184."},
+  };
+  for (const Case& k : cases) {
+    const bool cutIndex = std::string_view(k.cut) == "c.shx";
+    std::filesystem::remove(path("c.shx"));
+    if (k.indexed) write("c.shx", shx.substr(0, cutIndex ? 116 : 124));
+    write("c.shp", shp.substr(0, cutIndex ? 184 : 156));
+    const auto c = run_child([&] {
+      const int32_t id = gisOpenLayer(path("c.shp"), "", "I ", false);
+      gisReadHeader(id);
+      std::printf("header read\n");
+    });
+    expect_message(c, "ERROR 0428 - End of .shp file encountered whilst reading header.\n"
+                      "               " + path(k.cut) + k.lengths);
+    EXPECT_EQ(c.out.find("header read"), std::string::npos) << c.out;
+  }
+}
+
 TEST_F(Header, AttributeOnlyShapefileReadsOnlyTheDbf) {
   write("a.shp", "not read");
   const std::string name = write("a.dbf", dbf({{"ID", 'N', 4}}, {}, 0));

@@ -401,14 +401,14 @@ TEST_F(Objects, ShapefileTypeAndCoordinateFailures) {
       {reversed, false, "ERROR 0429 - Reading .shp file object coordinates."},
   };
   for (const Case& c : cases) {
-    const auto [shp, shx] = shapefile({Shape{1, {}, {{0, 0}}}}, 1);
-    std::string index = shx;
+    std::string index;
     if (c.indexed) {  // one entry for the record at byte 100
       index = main_header(54, 1);
       put_be32(index, 50);
       put_be32(index, 10);
     }
-    write("s.shp", shp.substr(0, 100) + c.shp);
+    // The header states the length as written: the cut inside the record is what is met.
+    write("s.shp", main_header(static_cast<int32_t>((100 + c.shp.size()) / 2), 1) + c.shp);
     std::filesystem::remove(path("s.shx"));
     if (c.indexed) write("s.shx", index);
     write("s.dbf", dbf({{"ID", 'N', 4}}, {}, 0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gis/gis.h"
 #include "gis_files.h"
@@ -137,6 +138,60 @@ TEST_F(Records, MidLinesAndRecordCounts) {
   write("c.csv", "a,b\n1,2\n3,4\n4,5\n5,6\n6,7\n");
   EXPECT_EQ(gisNumberRecords(gisOpenLayer(path("e.mid"), "", "I ", true)), 0);
   EXPECT_EQ(gisNumberRecords(gisOpenLayer(path("c.csv"), "", "I ", true)), 6);
+}
+
+// A .mif whose objects end while its .mid still holds records (blank lines at the end of the
+// .mid are none) ends the run naming both counts, whether the end is met by the type search
+// or by the object read; the records of the objects read are delivered up to then.
+TEST_F(Records, MifEndingBeforeItsMidRecords) {
+  struct Case {
+    const char* objects;
+    const char* mid;
+    const char* out;     // the objects read with their records
+    const char* counts;  // the counts of the end of the run; none: "done"
+  };
+  const Case cases[] = {
+      {"Point 1 1\nPoint 2 2\n", "1\n2\n\n  \n", "POINT 1\nPOINT 2\n", nullptr},
+      {"Point 1 1\nPoint 2 2\n", "1\n2\n3\n", "POINT 1\n", "2, records in the .mid file: 3"},
+      {"Point 1 1\nPoint 2 2\n", "1\n\n3\n\n", "POINT 1\n", "2, records in the .mid file: 3"},
+      {"Pline 2\n0 0\n1 1\n", "1\n2\n", "", "1, records in the .mid file: 2"},
+      {"Point 1 1\nRegion 1\n 4\n0 0\n1 0\n0 1\n0 0\n    Pen (1,2,0)\n", "1\n2\n3\n",
+       "POINT 1\nREGION 2\n", "2, records in the .mid file: 3"},
+  };
+  for (const Case& c : cases) {
+    write("e.mif", "Version 300\nColumns 1\n  ID Integer\nData\n" + std::string(c.objects));
+    write("e.mid", c.mid);
+    const auto child = run_child([&] {
+      const int32_t id = gisOpenLayer(path("e.mif"), "", "I ", false);
+      gisReadHeader(id);
+      std::vector<double> x(10), y(10);
+      std::printf("<\n");
+      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
+        for (int32_t s = 0; s < g_object.ns; ++s) {
+          int32_t n = 0;
+          double rx = 0, ry = 0, a = 0, l = 0;
+          gisReadObject(id, g_object, x, y, 10, n, rx, ry, a, l, true);
+        }
+        std::printf("%s %s\n", std::string(trimmed(text_view(g_object.typeName))).c_str(),
+                    next(id).substr(2).c_str());
+        std::fflush(stdout);
+      }
+      std::printf("done\n");
+    });
+    const std::string out = child.out.substr(child.out.find("<\n") + 2);
+    if (c.counts == nullptr) {
+      EXPECT_EQ(child.status, 0);
+      EXPECT_EQ(out, std::string(c.out) + "done\n");
+      continue;
+    }
+    const std::string message = "ERROR 0309 - Unexpected end of .mif file encountered.\n"
+                                "               Objects in the .mif file: " +
+                                std::string(c.counts) + ".";
+    EXPECT_EQ(out.substr(0, std::string(c.out).size() + message.size() + 2),
+              std::string(c.out) + "\n" + message + "\n")
+        << c.objects;
+    expect_message(child, message);
+  }
 }
 
 TEST_F(Records, AccessorsOnShapefileLayers) {
