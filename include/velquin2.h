@@ -247,10 +247,10 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
  * The first message issued (by DMESSAGE or DMESSAGEXY) blanks every text member that still
  * holds only the NUL characters of the load, so a first DMESSAGECLEAR may be left out. */
 VQ2_API void DMESSAGE(const int32_t* n);
-/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0) counts as
- * none, and y then receives the place of the message in the column of such messages. Pass
- * copies of msgX0 and msgY0, never the members themselves. n = -99 issues without any
- * printing or CSV line. */
+/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0), or one
+ * whose x or y is not finite, counts as none, and y then receives the place of the message
+ * in the column of such messages. Pass copies of msgX0 and msgY0, never the members
+ * themselves. n = -99 issues without any printing or CSV line. */
 VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
 VQ2_API void DMESSAGECLEAR(void);
 VQ2_API void DMESSAGERESETCOUNTERS(void);
