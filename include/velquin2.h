@@ -279,7 +279,8 @@ VQ2_API void DLINE(const int32_t* unit);
  */
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
    resets the settings; stored names are kept. Optional: the tables hold these values (with
-   m = 9) from load. */
+   m = 9) from load. An n above 2147482647 ends the run with "Unit number too large -
+   INITUNITS" and changes nothing. */
 VQ2_API void INITUNITS(const int32_t* n);
 /* Opens fixed slot fileNumber under its stored name; a slot without a name is asked for one
    when mode > 0, else the run ends. */

@@ -1,5 +1,7 @@
 #include "files/units.h"
 
+#include <limits>
+
 #include "files/exits.h"
 #include "files/notes.h"
 #include "messages/config.h"
@@ -110,6 +112,10 @@ constinit DynamicFileSlots dynamicFileSlots = initial_dynamic_slots();
 // ---- Routines --------------------------------------------------------------------------------
 
 void INITUNITS(int32_t n) {
+  // The dynamic units run up to m + 1000: a larger number would leave units beyond the
+  // 32-bit range, which the file service cannot open. Refused before anything changes.
+  if (n > std::numeric_limits<int32_t>::max() - kDynamicSlots)
+    stop("Unit number too large - INITUNITS");
   const int32_t m = std::max(n, kFirstBase);
   for (int i = 0; i < kFixedSlots; ++i) {
     fixedFileSlots.unit[i] = m - kFixedSlots + 1 + i;

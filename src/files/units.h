@@ -64,6 +64,8 @@ extern DynamicFileSlots dynamicFileSlots;
 
 // Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)), marks
 // them closed and resets the settings. Names already stored in the fixed slots are kept.
+// An n above 2^31-1 - 1000, which would number units beyond the 32-bit range, ends the
+// process with the stop text "Unit number too large - INITUNITS" and changes nothing.
 void INITUNITS(int32_t n);
 
 // The kind of file last opened on a dynamic slot's unit; 0 for any other unit.
