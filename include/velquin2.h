@@ -275,7 +275,9 @@ VQ2_API void DLINE(const int32_t* unit);
  *                        "DX" direct access read/write (must exist)
  *   "IO"                 text, opened or created
  * Missing names are asked for, locked outputs retried and missing folders created as the
- * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process.
+ * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process. Names are
+ * worked in 1000 characters: a longer name is never cut and opened, the run ends with
+ * "File name too long - " and the routine's name.
  */
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
    resets the settings; stored names are kept. Optional: the tables hold these values (with
@@ -316,7 +318,9 @@ VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
 VQ2_API void CLEARNAME(const int32_t* fileNumber);
 /* The general open routine on a unit of the caller's choice; name receives the name as
    used; unit becomes 0 when an append to an existing file failed. nameLength and mode are
-   not used. */
+   not used. A name typed at the prompt that name_len (or the 80 characters of the reply)
+   cannot hold is asked for again; a name that would become longer than name_len in copy
+   mode ends the run. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);
