@@ -307,8 +307,9 @@ void fill(uint8_t* mark, uint8_t* crossings, int32_t* itarget, double* rtarget, 
   const int64_t jlow = jOffset >= 1 ? jOffset : 1;
   const int64_t ilow = iOffset >= 1 ? iOffset : 1;
 
-  // Bounding box; a vertex that is not finite, or no vertex at all, leaves nothing to fill.
-  bool usable = dx > 0.0 && dy > 0.0 && n >= 1 && x != nullptr && y != nullptr;
+  // Bounding box; cell sizes that are not positive and finite, a vertex that is not finite,
+  // or no vertex at all leave nothing to fill.
+  bool usable = grid::usable_cell_sizes(dx, dy) && n >= 1 && x != nullptr && y != nullptr;
   double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
   if (usable) {
     xmin = xmax = x[0];

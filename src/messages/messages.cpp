@@ -344,8 +344,12 @@ void DMESSAGEXY(int32_t n, double x, double& y) {
   VQ2_DMESSAGES& r = rec();
   const double dx = x - r.msgX0;
   const double dy = y - r.msgY0;
-  // A position less than 1.0 from the origin of the column counts as none.
-  const bool located = !(std::sqrt(dx * dx + dy * dy) < 1.0);
+  // A position less than 1.0 from the origin of the column counts as none, and so does one
+  // that is not finite: no map shows it there. Such a message is placed as one given at the
+  // origin.
+  const bool finite = std::isfinite(x) && std::isfinite(y);
+  const bool located = finite && !(std::sqrt(dx * dx + dy * dy) < 1.0);
+  if (!finite) x = r.msgX0;
   bool drawn = located || r.msgDY > 0.0;
   if (located) set_member(r.msgPrefix, "XY:");
 

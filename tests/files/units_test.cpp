@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "boxes.h"
 #include "platform/console.h"
 #include "platform/msgbox.h"
+#include "platform/system.h"
 #include "platform/units.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -96,6 +98,31 @@ TEST(FileUnits, InitunitsNumbersTheSlotsAndResetsTheSettings) {
     // The copy settings and the block size are not the initialiser's.
     EXPECT_TRUE(copyInputs);
     EXPECT_EQ(outputBlockSize, 512);
+  }
+}
+
+TEST(FileUnits, InitunitsRefusesNumbersThatLeaveNoRoomForTheUnits) {
+  // The highest number still numbers every unit within 1..2^31-1.
+  INITUNITS(2147482647);
+  EXPECT_EQ(fixedFileSlots.unit[0], 2147482640);
+  EXPECT_EQ(dynamicFileSlots.unit[999], 2147483647);
+  INITUNITS(0);
+
+  // Above it the run ends; the tables and settings are as they were when it ends.
+  for (const int32_t n : {2147482648, 2147483147, 2147483647}) {
+    const auto r = run_child([n] {
+      INITUNITS(20);
+      windowMode = true;
+      directRecl = 80;
+      platform::set_end_process_hook(+[](int) {
+        std::printf("%d %d %d %d %d\n", fixedFileSlots.unit[0], dynamicFileSlots.unit[0],
+                    dynamicFileSlots.unit[999], windowMode ? 1 : 0, directRecl);
+      });
+      INITUNITS(n);
+    });
+    EXPECT_TRUE(r.exited) << n;
+    EXPECT_EQ(r.status, 1) << n;
+    EXPECT_EQ(r.out, "Unit number too large - INITUNITS\n13 21 1020 1 80\n") << n;
   }
 }
 

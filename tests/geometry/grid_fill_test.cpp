@@ -320,6 +320,8 @@ TEST(GridInsidePolygon, UnusableInputGivesAnEmptyResultAndTouchesNothing) {
       {"dx 0", 0.0, 1.0, 2.8, 0.2, false},       {"dy negative", 1.0, -1.0, 2.8, 0.2, false},
       {"dx NaN", nan, 1.0, 2.8, 0.2, false},     {"x NaN", 1.0, 1.0, nan, 0.2, false},
       {"y infinite", 1.0, 1.0, 2.8, inf, false}, {"no vertices", 1.0, 1.0, 2.8, 0.2, true},
+      {"dx infinite", inf, 1.0, 2.8, 0.2, false}, {"dy infinite", 1.0, inf, 2.8, 0.2, false},
+      {"dx -infinite", -inf, 1.0, 2.8, 0.2, false},
   };
   for (const Case& c : cases) {
     Poly p = ring_list({kSquare});

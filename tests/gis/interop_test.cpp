@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
+#include "messages/messages.h"
 #include "support/temp_dir.h"
+#include "velquin2.h"
 #include "write_support.h"
 
 namespace vq2::gis {
@@ -96,6 +102,60 @@ TEST(Interop, MapInfoLayerWithoutCoordSysLine) {
   EXPECT_NE(all.find("MULTIPOINT ((1 1),(2 3))"), std::string::npos) << all;
   EXPECT_NE(all.find("LINESTRING (5 5,6 7)"), std::string::npos) << all;
   EXPECT_NE(all.find("Label (String) = ln"), std::string::npos) << all;
+}
+
+// Messages given at positions that are not finite sit in the column of messages without a
+// position, at finite points that the reader places.
+TEST(Interop, MessagesWithoutAFinitePositionSitInTheColumn) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    bool mif;
+    const char* file;
+    const char* points[2];
+    const char* extent;
+  };
+  const Case cases[] = {
+      // A MapInfo Text object is read as the lower-left corner of its text box.
+      {true,
+       "messages.mif",
+       {"POINT (12 89)", "POINT (12 79)"},
+       "(12.000000, 79.000000) - (62.000000, 91.000000)"},
+      {false,
+       "messages_P.shp",
+       {"POINT (10 90)", "POINT (10 80)"},
+       "(10.000000, 80.000000) - (10.000000, 90.000000)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fresh_module();
+    std::memset(&DMESSAGES, 0, sizeof DMESSAGES);
+    messages::DMESSAGECLEAR();
+    DMESSAGES.msgTextHeight = 2.0;
+    DMESSAGES.msgBoxWidth = 50.0;
+    DMESSAGES.msgLayerID = DMESSAGES.msgCheckLayerID = 1;
+    DMESSAGES.msgX0 = 10.0;
+    DMESSAGES.msgY0 = 100.0;
+    DMESSAGES.msgDY = 10.0;
+    output_columns({{"Message", "Char", 254}, {"Wiki", "Char", 100}});
+    if (c.mif)
+      mif_output(1, dir.file("messages"));
+    else
+      shp_output(1, dir.file("messages"), "P");
+    gisWriteHeader(1);
+    const int32_t n = -99;
+    for (const auto& [x, y0] : {std::pair{nan, 100.0}, std::pair{10.0, inf}}) {
+      messages::set_line(1, "ERROR 0001 - e");
+      double y = y0;
+      ::DMESSAGEXY(&n, &x, &y);
+    }
+    close_output(1);
+    const std::string all = ogrinfo("-al", dir.file(c.file));
+    EXPECT_NE(all.find("Feature Count: 2"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string("Extent: ") + c.extent), std::string::npos) << all;
+    for (const char* point : c.points) EXPECT_NE(all.find(point), std::string::npos) << all;
+  }
 }
 
 TEST(Interop, ShapefileSets) {
