@@ -93,10 +93,9 @@ Window fill(Grid& g, const Poly& p, const Mode& m, bool callerGrids = true) {
   Window w;
   auto* f = m.second ? &grid_inside_polygon_2 : &grid_inside_polygon;
   f(callerGrids ? g.mark.data() : nullptr, callerGrids ? g.counts.data() : nullptr,
-    g.itarget.data(), g.rtarget.data(), g.ldj, g.ldi, m.dx, m.dy,
-    m.jOffset, m.iOffset, m.clear, m.assign, m.integer, m.constant, m.value, m.add, w.jmin, w.imin,
-    w.jmax, w.imax, w.count, p.x.data(), p.y.data(), p.z.empty() ? nullptr : p.z.data(), p.n(),
-    p.pend.data(), p.np());
+    g.itarget.data(), g.rtarget.data(), g.ldj, g.ldi, m.dx, m.dy, m.jOffset, m.iOffset, m.clear,
+    m.assign, m.integer, m.constant, m.value, m.add, w.jmin, w.imin, w.jmax, w.imax, w.count,
+    p.x.data(), p.y.data(), p.z.empty() ? nullptr : p.z.data(), p.n(), p.pend.data(), p.np());
   return w;
 }
 
