@@ -206,9 +206,7 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
   t.gridCellInt = target;
   const std::string path = (dir / "r.mif").string();
   int32_t count = 0, calls = 0;
-  const double before = resident_mb("VmRSS:");
-  const bool peak = reset_peak();
-  const double ours = best_ms(3, [&] {
+  const auto assign = [&] {
     Quiet q;
     int32_t id = gis::gisOpenLayer(path, "", "I ", false);
     gis::gisReadHeader(id);
@@ -218,14 +216,13 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
       ++calls;
     }
     gis::gisCloseLayer(id);
-  });
-  const double grown = resident_mb("VmHWM:") - before;
+  };
   // Parts of the assignment alone: the same objects, records and sections read, nothing
   // assigned; the same console lines written.
   std::vector<double> x(gis::kMaxVertices), y(gis::kMaxVertices);
   gis::Text<gis::kDataLine> record;
   gis::gisO_ o{};
-  const double reading = best_ms(3, [&] {
+  const auto read = [&] {
     Quiet q;
     int32_t id = gis::gisOpenLayer(path, "", "I ", false);
     gis::gisReadHeader(id);
@@ -237,19 +234,31 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
         gis::gisReadObject(id, o, x, y, gis::kMaxVertices, n, refX, refY, angle, length, true);
     }
     gis::gisCloseLayer(id);
-  });
-  const double console = best_ms(3, [&] {
+  };
+  const auto lines = [&] {
     Quiet q;
     for (int32_t k = 0; k < calls; ++k) {
       platform::console::write_open("...GIS REGION (     6 vertices /  1 polygons) assigned " +
                                     std::to_string(k % 100) + " to");
       platform::console::write(platform::format_i(count, 6) + " cells");
     }
-  });
-  const double warm = best_ms(3, [&] {
+  };
+  const auto fills = [&] {
     int32_t v = 0;
     for (const Ring& r : rings) peer.fill(r, target, v++ % 100);
-  });
+  };
+  // Rounds of all four, so that a change of the machine's load strikes them alike; the best
+  // time of each.
+  double ours = 1e300, warm = 1e300, reading = 1e300, console = 1e300;
+  const double before = resident_mb("VmRSS:");
+  const bool peak = reset_peak();
+  for (int round = 0; round < 5; ++round) {
+    ours = std::min(ours, best_ms(1, assign));
+    warm = std::min(warm, best_ms(1, fills));
+    reading = std::min(reading, best_ms(1, read));
+    console = std::min(console, best_ms(1, lines));
+  }
+  const double grown = resident_mb("VmHWM:") - before;
   print("regions", ours, warm, "grid_inside_polygon, warm work grids");
   std::printf("          target: ratio at most 2.00: %s\n", ours / warm <= 2.0 ? "met" : "NOT met");
   if (peak)
