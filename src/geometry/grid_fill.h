@@ -25,7 +25,9 @@ namespace vq2::geometry {
 //
 // mark, crossings: one-byte grids ldj by ldi; marks of indices found inside become 1, other
 //   marks keep their content unless clear asks to zero the window first. crossings is work
-//   storage whose content is not defined afterwards.
+//   storage whose content is not defined afterwards. A null mark keeps no marks; a null
+//   crossings has the crossings counted in module storage sized to the window (an allocation
+//   failure throws std::bad_alloc).
 // itarget, rtarget: the integer and real targets (ldj by ldi); only the one that the mode
 //   selects is touched, and only when assign is true. May be null when not used.
 // jOffset, iOffset: the frame's offsets; they bound the window (its low end is the offset

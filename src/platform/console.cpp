@@ -10,6 +10,10 @@ void write(std::string_view text, bool advance) {
   std::fflush(stdout);
 }
 
+void write_open(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 bool read_line(std::string& line) {
   line.clear();
   std::fflush(stdout);

@@ -10,6 +10,11 @@ namespace vq2::platform::console {
 // write continues it. A layout that begins with a line break writes "" first.
 void write(std::string_view text, bool advance = true);
 
+// Writes text that leaves the line open, without flushing it: it reaches the console with the
+// next write (every other write flushes) or at the end of the process. For a line that is
+// ended soon after, at the cost of one system call instead of two.
+void write_open(std::string_view text);
+
 // Reads one line from standard input without its line end (and without a trailing CR).
 // Returns false at the end of the input, leaving line empty.
 bool read_line(std::string& line);

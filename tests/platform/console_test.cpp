@@ -22,6 +22,17 @@ TEST(Console, WritesWithAndWithoutLineAdvance) {
   EXPECT_EQ(r.out, "Trying OK.\n\nopen\n\n");
 }
 
+TEST(Console, OpenTextGoesOutWithTheNextWriteOrAtTheEnd) {
+  const test::ChildResult r = test::run_child([] {
+    write_open("...GIS POINT (");
+    write_open("1 vertices) to");
+    write("     1 cells");
+    write_open("open at the end");
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "...GIS POINT (1 vertices) to     1 cells\nopen at the end");
+}
+
 TEST(Console, ReadsLinesUntilTheEndOfInput) {
   const struct {
     std::string input;
