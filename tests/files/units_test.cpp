@@ -500,10 +500,10 @@ TEST(FileUnits, OpenioOpensSlotOneForInputAndSlotTwoForOutput) {
   echoScreen = false;
   TempDir dir;
   std::filesystem::current_path(dir.path());
-  dir.write("run.tcf", "first line\n");
+  dir.write("run.txt", "first line\n");
   dir.write("run.out", "an older and longer output\n");
   int32_t unit = 0;
-  OPENAS(1, unit, "run.tcf", "I ", "input", 0);
+  OPENAS(1, unit, "run.txt", "I ", "input", 0);
   CLOSER(unit);
   OPENAS(2, unit, "run.out", "I ", "output", 0);
   CLOSER(unit);
