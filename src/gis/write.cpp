@@ -19,6 +19,7 @@ namespace vq2::gis {
 namespace {
 
 constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
+constexpr int kValueField = 11;     // I11: any 32-bit value with its sign
 
 // An internal failure of the part list or vertex count of an object: an empty line, the
 // failure line and its labelled values on the console, then EXITS.
@@ -28,7 +29,7 @@ constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
   platform::console::write(
       with_support("Should not be here [" + std::string(what) + "] - please contact"));
   for (const auto& [label, value] : values)
-    platform::console::write(std::string(label) + platform::format_i(value, 5));
+    platform::console::write(std::string(label) + platform::format_i(value, kValueField));
   files::EXITS();
 }
 

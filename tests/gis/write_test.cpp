@@ -432,6 +432,20 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteRecordLarge(-3, object(Kind::Point, {}));
        },
        "Should not be here gisWriteRecordLarge[gisID=0] - please contact help@example.org.\n"},
+      // An id above the table is printed as given; ids below 1 keep the text above.
+      {"header gisID 101",
+       [] {
+         fresh_module();
+         gisWriteHeader(101);
+       },
+       "Should not be here gisWriteHeader[gisID=101] - please contact help@example.org.\n"},
+      {"object gisID 2147483647",
+       [] {
+         fresh_module();
+         gisWriteObject(2147483647, object(Kind::Point, {{0, 0}}));
+       },
+       "Should not be here gisWriteObject[gisID=2147483647] - please contact "
+       "help@example.org.\n"},
       {"free slot",
        [] {
          fresh_module();
@@ -445,10 +459,10 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, object(Kind::Region, {{0, 0}, {1, 1}}, {1, 5, 5}));
        },
        "\nShould not be here [gisO_%ir(i) <= gisO_%ir(i-1)] - please contact help@example.org.\n"
-       "GIS Layer   =    1\n"
-       "i           =    3\n"
-       "gisO_%ir(i) =    5\n"
-       "gisO_%nr    =    3\n"},
+       "GIS Layer   =          1\n"
+       "i           =          3\n"
+       "gisO_%ir(i) =          5\n"
+       "gisO_%nr    =          3\n"},
       {"too many parts",
        [&] {
          fresh_module();
@@ -458,8 +472,17 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, o);
        },
        "\nShould not be here [gisO_%nr > 10000] - please contact help@example.org.\n"
-       "GIS Layer   =    1\n"
-       "gisO_%nr    =10001\n"},
+       "GIS Layer   =          1\n"
+       "gisO_%nr    =      10001\n"},
+      {"last part start",
+       [&] {
+         fresh_module();
+         mif_output(1, base);
+         gisWriteObject(1, object(Kind::Pline, {{0, 0}}, {100002}));
+       },
+       "\nShould not be here [gisO_%ir(nr) > 100001] - please contact help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "gisO_%nr    =          1\n"},
       {"vertex count",
        [&] {
          fresh_module();
@@ -469,7 +492,21 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, o);
        },
        "\nShould not be here [gisVertexBuffer%nv outside 0 to 100000] - please contact "
-       "help@example.org.\n"},
+       "help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "nv          =     100001\n"},
+      {"negative vertex count",
+       [&] {
+         fresh_module();
+         mif_output(1, base);
+         gisO_& o = object(Kind::Pline, {});
+         gisVertexBuffer.nv = -2147483647 - 1;
+         gisWriteObject(1, o);
+       },
+       "\nShould not be here [gisVertexBuffer%nv outside 0 to 100000] - please contact "
+       "help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "nv          =-2147483648\n"},
       {"mif unknown kind",
        [&] {
          fresh_module();
