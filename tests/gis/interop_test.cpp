@@ -11,6 +11,7 @@
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
 #include "write_support.h"
 
@@ -18,6 +19,7 @@ namespace vq2::gis {
 namespace {
 
 using namespace test_support;
+using test::run_child;
 using test::TempDir;
 
 bool have_ogrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
@@ -164,6 +166,37 @@ TEST(Interop, ShapefileSets) {
     for (const std::string& v : c.values)
       EXPECT_NE(all.find(v), std::string::npos) << v << "\n" << all;
   }
+}
+
+// A part list that does not fit the vertex count ends the run before the object is written,
+// so the files left behind stay readable. An empty object of one part is an empty shape.
+TEST(Interop, RefusedPartListLeavesAReadableShapefile) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("cut");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "LR");
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Pline, {{0, 0}, {2, 1}}), "1");
+    write(object(Kind::Pline, {}), "2");
+    write(object(Kind::Region, {}), "3");
+    write(object(Kind::PlineMultiple, {{5, 5}, {6, 6}, {7, 5}}, {1, 50}), "4");
+    close_output(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  const std::string lines = ogrinfo("-al", base + "_L.shp");
+  EXPECT_EQ(lines.find("Corrupted"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Feature Count: 2"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING (0 0,2 1)"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING EMPTY"), std::string::npos) << lines;
+  const std::string regions = ogrinfo("-al", base + "_R.shp");
+  EXPECT_EQ(regions.find("ERROR"), std::string::npos) << regions;
+  EXPECT_NE(regions.find("POLYGON EMPTY"), std::string::npos) << regions;
 }
 
 }  // namespace
