@@ -118,12 +118,14 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
   for (int k = 0; k < kSubFiles; ++k) {
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
     if (s == -1 ? dbf.dbfUnit < 1 : k != s) continue;
-    ++dbf.dbfRecordCount;
     if (large) {
       dbfdatalinelarge(dbf);
     } else {
       dbfdataline(dbf);
     }
+    // Counted once written: a record that fails ends the run uncounted, so the header that
+    // the exit routine finishes counts the records in the file.
+    ++dbf.dbfRecordCount;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,31 @@ TEST(Interop, RefusedPartListLeavesAReadableShapefile) {
   const std::string regions = ogrinfo("-al", base + "_R.shp");
   EXPECT_EQ(regions.find("ERROR"), std::string::npos) << regions;
   EXPECT_NE(regions.find("POLYGON EMPTY"), std::string::npos) << regions;
+}
+
+// A run that ends at an unreadable attribute line leaves a .dbf whose header counts the
+// records it holds.
+TEST(Interop, DbaseLeftByAFailedRecord) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("pts");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"Name", "Char", 8}, {"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), R"("one",1)");
+    write(object(Kind::Point, {{3, 4}}), R"("two,2)");
+  });
+  EXPECT_NE(r.status, 0);
+  // The .dbf alone, read as a table (beside its .shp it would be read as the layer's).
+  const std::string table = dir.file("table.dbf");
+  std::filesystem::copy_file(base + "_P.dbf", table);
+  const std::string all = ogrinfo("-al", table);
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  EXPECT_NE(all.find("Feature Count: 1"), std::string::npos) << all;
+  EXPECT_NE(all.find("Name (String) = one"), std::string::npos) << all;
 }
 
 }  // namespace

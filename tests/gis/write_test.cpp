@@ -660,6 +660,41 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
   }
 }
 
+// A record that fails is not counted: the .dbf that the exit routine finishes holds the
+// records before it, and its header says so.
+TEST(WriteFailures, DbaseCountIsTheRecordsWritten) {
+  messages::supportAddress = "help@example.org";
+  for (const bool large : {false, true}) {
+    TempDir dir;
+    const std::string base = dir.file("pts");
+    const auto r = run_child([&] {
+      files::echoScreen = false;
+      files::promptOnExit = false;
+      fresh_module();
+      shp_output(1, base, "P");
+      output_columns({{"Name", "Char", 8}});
+      gisWriteHeader(1);
+      for (const char* line : {R"("one")", R"("two)"}) {
+        gisO_& o = object(Kind::Point, {{1, 2}});
+        gisWriteObject(1, o);
+        if (large) {
+          assign_text(gisDataLineLarge, line);
+          gisWriteRecordLarge(1, o);
+        } else {
+          data_line(line);
+          gisWriteRecord(1, o);
+        }
+      }
+    });
+    const std::string routine = large ? "dbfdatalinelarge" : "dbfdataline";
+    EXPECT_EQ(r.out.rfind("\nShould not be here [" + routine + "] - please contact", 0), 0u)
+        << r.out;
+    const std::string dbf = TempDir::read(base + "_P.dbf");
+    EXPECT_EQ(le32(dbf, 4), 1) << routine;
+    EXPECT_EQ(dbf, dbf.substr(0, 65) + " one     \x1a") << routine;
+  }
+}
+
 TEST(WriteFailures, DbaseHeadersAndRecords) {
   TempDir dir;
   const std::string base = dir.file("d");
