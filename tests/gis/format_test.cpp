@@ -205,6 +205,34 @@ TEST(DbfFormat, LongValuesAreCutAndLeadingBlanksKept) {
             "    12");
 }
 
+// A number wider than its numeric field fills the field with asterisks (read as null), never
+// its first characters; leading blanks do not count against a number's width. Texts are cut.
+TEST(DbfFormat, NumbersTooWideFillTheirFieldWithAsterisks) {
+  struct Case {
+    std::string value;
+    int32_t length;
+    char type;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"123456789", 8, 'N', "********"},
+      {"12345678", 8, 'N', "12345678"},
+      {"-1234567", 8, 'N', "-1234567"},
+      {"-12345678", 8, 'N', "********"},
+      {"1234567.123456789", 16, 'N', "****************"},
+      {"  123", 3, 'N', "123"},
+      {" 12 ", 6, 'N', "    12"},
+      {"", 4, 'N', "    "},
+      {"123456789", 8, 'C', "12345678"},
+  };
+  for (const Case& c : cases) {
+    std::string rec;
+    dbf_append_record(std::vector<std::string>{c.value}, std::vector<int32_t>{c.length},
+                      std::vector<char>{c.type}, rec);
+    EXPECT_EQ(rec, " " + c.field) << c.value << " " << c.type << c.length;
+  }
+}
+
 // ---- Shapefile ----------------------------------------------------------------------------
 
 TEST(ShpFormat, MainHeader) {

@@ -225,5 +225,25 @@ TEST(Interop, DbaseLeftByAFailedRecord) {
   EXPECT_NE(all.find("Name (String) = one"), std::string::npos) << all;
 }
 
+// A number too wide for its numeric field is stored as asterisks, which GDAL reads as null.
+TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("wide");
+  shp_output(1, base, "P");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Point, {{1, 2}}), R"("fits",1234567.12345,12345678)");
+  write(object(Kind::Point, {{3, 4}}), R"("wide",12345678901.123456,123456789)");
+  close_output(1);
+  const std::string all = ogrinfo("-al", base + "_P.shp");
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  for (const char* expected :
+       {"Name (String) = fits", "Value (Real) = 1234567.12345", "ID (Integer) = 12345678",
+        "Name (String) = wide", "Value (Real) = (null)", "ID (Integer) = (null)"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
 }  // namespace
 }  // namespace vq2::gis
