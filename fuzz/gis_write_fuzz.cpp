@@ -250,8 +250,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The writers refuse a part that starts beyond the vertices, an object of no vertex in a
     // .mif and a Line of fewer than two: such objects get the vertices they lack.
     if (kind >= 2 && kind <= 5) {
-      const int needed = std::max({o.ir[static_cast<std::size_t>(std::max(o.nr, 1) - 1)],
-                                   kind == 2 ? 2 : 1});
+      const int needed =
+          std::max({o.ir[static_cast<std::size_t>(std::max(o.nr, 1) - 1)], kind == 2 ? 2 : 1});
       for (int i = std::max(nv, 3); i < needed; ++i) {
         gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = i;
         gisVertexBuffer.vertexY[static_cast<std::size_t>(i)] = -i;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,25 @@ TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
        {"Name (String) = fits", "Value (Real) = 1234567.12345", "ID (Integer) = 12345678",
         "Name (String) = wide", "Value (Real) = (null)", "ID (Integer) = (null)"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
+// Vertices that are not finite are written as given and leave the extent to the others.
+TEST(Interop, ExtentOfFiniteVertices) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("odd");
+  shp_output(1, base, "L");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Pline, {{0, 0}, {inf, 5}, {2, nan}, {3, 3}}), R"("a",1,1)");
+  write(object(Kind::Pline, {{1, 1}, {2, -1}}), R"("b",2,2)");
+  close_output(1);
+  const std::string summary = ogrinfo("-al -so", base + "_L.shp");
+  EXPECT_NE(summary.find("Extent: (0.000000, -1.000000) - (3.000000, 3.000000)"), std::string::npos)
+      << summary;
 }
 
 }  // namespace

@@ -308,6 +308,42 @@ TEST(ShpOutput, SubFilesWithoutShapesKeepTheirFirstHeader) {
   EXPECT_EQ(dbf.back(), 26);
 }
 
+// The header boxes follow the finite vertices only: a sub-file whose vertices have none
+// keeps the running box as it started, like one of Null shapes only.
+TEST(ShpOutput, HeaderBoxesTakeTheFiniteVerticesOnly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("odd");
+  shp_output(1, base, "PLR");
+  output_columns({{"ID", "Integer", 0}});
+  gisWriteHeader(1);
+  data_line("1");
+  auto write = [](gisO_& o) {
+    gisWriteObject(1, o);
+    gisWriteRecord(1, o);
+  };
+  write(object(Kind::Point, {{nan, 1}}));
+  write(object(Kind::Point, {{2, 3}}));
+  write(object(Kind::Point, {{-inf, 0}}));
+  write(object(Kind::Pline, {{0, 0}, {inf, 5}, {2, nan}, {3, 3}}));
+  write(object(Kind::Region, {{nan, 0}, {inf, 1}, {0, -inf}, {nan, nan}}));
+  close_output(1);
+  struct Case {
+    const char* suffix;
+    double box[4];
+  };
+  const Case cases[] = {
+      {"_P", {2, 3, 2, 3}}, {"_L", {0, 0, 3, 3}}, {"_R", {9e29, 9e29, -9e29, -9e29}}};
+  for (const Case& c : cases)
+    for (const char* ext : {".shp", ".shx"}) {
+      const std::string f = TempDir::read(base + c.suffix + ext);
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(le64(f, 36 + 8 * static_cast<std::size_t>(k)), c.box[k]) << c.suffix << ext << k;
+    }
+}
+
 TEST(ShpOutput, HeaderCountIsTheDefinitionsUntilTheClose) {
   TempDir dir;
   fresh_module();
@@ -574,19 +610,25 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
   };
   const Case cases[] = {
       {"pline multiple, shapefile", false,
-       []() -> gisO_& { return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50}); },
+       []() -> gisO_& {
+         return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50});
+       },
        bad + "i           =          2\n"
              "gisO_%ir(i) =         50\n"
              "gisO_%nr    =          2\n"
              "nv          =          3\n"},
       {"pline multiple, mif", true,
-       []() -> gisO_& { return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50}); },
+       []() -> gisO_& {
+         return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50});
+       },
        bad + "i           =          2\n"
              "gisO_%ir(i) =         50\n"
              "gisO_%nr    =          2\n"
              "nv          =          3\n"},
       {"region, first ring beyond", true,
-       []() -> gisO_& { return object(Kind::Region, {{0, 0}, {1, 1}, {2, 0}}, {4}); },
+       []() -> gisO_& {
+         return object(Kind::Region, {{0, 0}, {1, 1}, {2, 0}}, {4});
+       },
        bad + "i           =          1\n"
              "gisO_%ir(i) =          4\n"
              "gisO_%nr    =          1\n"
@@ -600,7 +642,9 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%nr    =          3\n"
              "nv          =          5\n"},
       {"line without vertices, shapefile", false,
-       []() -> gisO_& { return object(Kind::Line, {}, {1, 2}); },
+       []() -> gisO_& {
+         return object(Kind::Line, {}, {1, 2});
+       },
        bad + "i           =          1\n"
              "gisO_%ir(i) =          1\n"
              "gisO_%nr    =          2\n"
@@ -617,7 +661,10 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%nr    =          1\n"
              "nv          =          0\n"},
       // The .mif Line is written from vertices 1 and 2.
-      {"line of one vertex, mif", true, []() -> gisO_& { return object(Kind::Line, {{4, 4}}); },
+      {"line of one vertex, mif", true,
+       []() -> gisO_& {
+         return object(Kind::Line, {{4, 4}});
+       },
        "\nShould not be here [gisO_%isLine with gisVertexBuffer%nv < 2] - please contact "
        "help@example.org.\n"
        "GIS Layer   =          1\n"
