@@ -604,12 +604,12 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
       "GIS Layer   =          1\n";
   struct Case {
     const char* name;
-    bool mif;
+    const char* layers;  // S a shapefile layer, M a MapInfo layer
     std::function<gisO_&()> object;
     std::string out;
   };
   const Case cases[] = {
-      {"pline multiple, shapefile", false,
+      {"pline multiple", "SM",
        []() -> gisO_& {
          return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50});
        },
@@ -617,15 +617,7 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%ir(i) =         50\n"
              "gisO_%nr    =          2\n"
              "nv          =          3\n"},
-      {"pline multiple, mif", true,
-       []() -> gisO_& {
-         return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50});
-       },
-       bad + "i           =          2\n"
-             "gisO_%ir(i) =         50\n"
-             "gisO_%nr    =          2\n"
-             "nv          =          3\n"},
-      {"region, first ring beyond", true,
+      {"region, first ring beyond", "SM",
        []() -> gisO_& {
          return object(Kind::Region, {{0, 0}, {1, 1}, {2, 0}}, {4});
        },
@@ -633,7 +625,7 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%ir(i) =          4\n"
              "gisO_%nr    =          1\n"
              "nv          =          3\n"},
-      {"region, last ring beyond", false,
+      {"region, last ring beyond", "S",
        []() -> gisO_& {
          return object(Kind::Region, {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}}, {1, 5, 6});
        },
@@ -641,7 +633,7 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%ir(i) =          6\n"
              "gisO_%nr    =          3\n"
              "nv          =          5\n"},
-      {"line without vertices, shapefile", false,
+      {"line of two parts without vertices", "S",
        []() -> gisO_& {
          return object(Kind::Line, {}, {1, 2});
        },
@@ -650,18 +642,18 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
              "gisO_%nr    =          2\n"
              "nv          =          0\n"},
       // A .mif has no form for an object without vertices.
-      {"empty pline, mif", true, []() -> gisO_& { return object(Kind::Pline, {}); },
+      {"empty pline", "M", []() -> gisO_& { return object(Kind::Pline, {}); },
        bad + "i           =          1\n"
              "gisO_%ir(i) =          1\n"
              "gisO_%nr    =          1\n"
              "nv          =          0\n"},
-      {"empty region, mif", true, []() -> gisO_& { return object(Kind::Region, {}); },
+      {"empty region", "M", []() -> gisO_& { return object(Kind::Region, {}); },
        bad + "i           =          1\n"
              "gisO_%ir(i) =          1\n"
              "gisO_%nr    =          1\n"
              "nv          =          0\n"},
       // The .mif Line is written from vertices 1 and 2.
-      {"line of one vertex, mif", true,
+      {"line of one vertex", "M",
        []() -> gisO_& {
          return object(Kind::Line, {{4, 4}});
        },
@@ -671,39 +663,43 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
        "nv          =          1\n"},
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    // The layer with one good object; the case's object follows it in the child only.
-    auto start = [&](const std::string& base) {
-      files::echoScreen = false;
-      files::promptOnExit = false;
-      fresh_module();
-      if (c.mif) {
-        mif_output(1, base);
-      } else {
-        shp_output(1, base, "LR");
-      }
-      output_columns({{"ID", "Integer", 0}});
-      gisWriteHeader(1);
-      data_line("1");
-      gisO_& good = object(Kind::Pline, {{0, 0}, {3, 4}});
-      gisWriteObject(1, good);
-      gisWriteRecord(1, good);
-    };
-    const auto r = run_child([&] {
-      start(dir.file("bad"));
-      gisWriteObject(1, c.object());
-    });
-    EXPECT_TRUE(r.exited) << c.name;
-    EXPECT_NE(r.status, 0) << c.name;
-    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.name << "\n" << r.out;
-    start(dir.file("good"));
-    close_output(1);
-    const std::vector<std::string> files =
-        c.mif ? std::vector<std::string>{".mif", ".mid"}
+    for (const char* kind = c.layers; *kind != '\0'; ++kind) {
+      const bool mif = *kind == 'M';
+      const std::string name = std::string(c.name) + (mif ? ", mif" : ", shapefile");
+      TempDir dir;
+      // The layer with one good object; the case's object follows it in the child only.
+      auto start = [&](const std::string& base) {
+        files::echoScreen = false;
+        files::promptOnExit = false;
+        fresh_module();
+        if (mif) {
+          mif_output(1, base);
+        } else {
+          shp_output(1, base, "LR");
+        }
+        output_columns({{"ID", "Integer", 0}});
+        gisWriteHeader(1);
+        data_line("1");
+        gisO_& good = object(Kind::Pline, {{0, 0}, {3, 4}});
+        gisWriteObject(1, good);
+        gisWriteRecord(1, good);
+      };
+      const auto r = run_child([&] {
+        start(dir.file("bad"));
+        gisWriteObject(1, c.object());
+      });
+      EXPECT_TRUE(r.exited) << name;
+      EXPECT_NE(r.status, 0) << name;
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << name << "\n" << r.out;
+      start(dir.file("good"));
+      close_output(1);
+      const std::vector<std::string> files =
+          mif ? std::vector<std::string>{".mif", ".mid"}
               : std::vector<std::string>{"_L.shp", "_L.shx", "_L.dbf", "_R.shp", "_R.shx"};
-    for (const std::string& f : files)
-      EXPECT_EQ(TempDir::read(dir.file("bad") + f), TempDir::read(dir.file("good") + f))
-          << c.name << " " << f;
+      for (const std::string& f : files)
+        EXPECT_EQ(TempDir::read(dir.file("bad") + f), TempDir::read(dir.file("good") + f))
+            << name << " " << f;
+    }
   }
 }
 
