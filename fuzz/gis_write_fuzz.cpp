@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool* flags[] = {&o.isNone,          &o.isPoint,  &o.isLine, &o.isPline,
                      &o.isPlineMultiple, &o.isRegion, &o.isText, &o.isMultiPoint};
     *flags[kind] = true;
-    const int nv = in.byte() % 40;
+    int nv = in.byte() % 40;
     gisVertexBuffer.nv = nv;
     for (int i = 0; i < std::max(nv, 3); ++i) {
       gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = coordinate(in);
@@ -246,6 +246,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int k = 0; k < std::max(o.nr, 1); ++k) {
       o.ir[static_cast<std::size_t>(k)] = start;
       start = std::max(start, 1) + 1 + in.byte() % 6;
+    }
+    // The writers refuse a part that starts beyond the vertices, an object of no vertex in a
+    // .mif and a Line of fewer than two: such objects get the vertices they lack.
+    if (kind >= 2 && kind <= 5) {
+      const int needed =
+          std::max({o.ir[static_cast<std::size_t>(std::max(o.nr, 1) - 1)], kind == 2 ? 2 : 1});
+      for (int i = std::max(nv, 3); i < needed; ++i) {
+        gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = i;
+        gisVertexBuffer.vertexY[static_cast<std::size_t>(i)] = -i;
+      }
+      nv = std::max(nv, needed);
+      gisVertexBuffer.nv = nv;
     }
     std::string line;
     const int length = in.byte() % 48;

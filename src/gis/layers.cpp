@@ -31,8 +31,7 @@ bool is_mode(std::string_view mode, std::string_view code) { return padded(mode,
 }  // namespace
 
 void gisInitialiseLayer(int32_t gisID) {
-  if (gisID < 1 || gisID > kMaxLayers) bad_gis_id("gisInitialiseLayer");
-  GisLayer& layer = layers[static_cast<std::size_t>(gisID - 1)];
+  GisLayer& layer = checked_layer(gisID, "gisInitialiseLayer");
   layer.layerKind = kFreeSlot;
   blank_text(layer.layerFileName);
   layer.layerEOF = false;

@@ -19,6 +19,7 @@ namespace vq2::gis {
 namespace {
 
 constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
+constexpr int kValueField = 11;     // I11: any 32-bit value with its sign
 
 // An internal failure of the part list or vertex count of an object: an empty line, the
 // failure line and its labelled values on the console, then EXITS.
@@ -28,7 +29,7 @@ constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
   platform::console::write(
       with_support("Should not be here [" + std::string(what) + "] - please contact"));
   for (const auto& [label, value] : values)
-    platform::console::write(std::string(label) + platform::format_i(value, 5));
+    platform::console::write(std::string(label) + platform::format_i(value, kValueField));
   files::EXITS();
 }
 
@@ -36,8 +37,11 @@ bool uses_parts(const gisO_& o) { return o.isLine || o.isPline || o.isPlineMulti
 
 // Checks what the writers will read of the object: the part list of a line or region (nr
 // and ir[0] raised to 1), and the vertex count of every kind that takes nv. Both must stay
-// within the object record and the vertex buffer.
-void check_object(int32_t gisID, gisO_& o) {
+// within the object record and the vertex buffer, and every part must start at one of the
+// nv vertices, so that no part is empty or reaches beyond the object. One part at vertex 1
+// without any vertex is an empty object, which a shapefile holds as an empty shape; a .mif
+// (toMif) has no form for it, and its Line is written from vertices 1 and 2.
+void check_object(int32_t gisID, gisO_& o, bool toMif) {
   if (uses_parts(o)) {
     o.nr = std::max(o.nr, 1);
     o.ir[0] = std::max(o.ir[0], 1);
@@ -59,6 +63,24 @@ void check_object(int32_t gisID, gisO_& o) {
       (gisVertexBuffer.nv < 0 || gisVertexBuffer.nv > kMaxVertices))
     bad_object("gisVertexBuffer%nv outside 0 to 100000",
                {{"GIS Layer   =", gisID}, {"nv          =", gisVertexBuffer.nv}});
+  if (!uses_parts(o)) return;
+  const int32_t nv = gisVertexBuffer.nv;
+  const bool empty = o.nr == 1 && o.ir[0] == 1 && nv == 0;
+  if (!empty || toMif) {
+    // The starts increase from 1 on: the first beyond nv is the one to report.
+    for (int32_t i = 1; i <= o.nr; ++i) {
+      const int32_t start = o.ir[static_cast<std::size_t>(i - 1)];
+      if (start > nv)
+        bad_object("gisO_%ir(i) > gisVertexBuffer%nv", {{"GIS Layer   =", gisID},
+                                                        {"i           =", i},
+                                                        {"gisO_%ir(i) =", start},
+                                                        {"gisO_%nr    =", o.nr},
+                                                        {"nv          =", nv}});
+    }
+  }
+  if (toMif && o.isLine && nv < 2)
+    bad_object("gisO_%isLine with gisVertexBuffer%nv < 2",
+               {{"GIS Layer   =", gisID}, {"nv          =", nv}});
 }
 
 // The shapefile sub-file (0-based) of the object's kind; -1 for "none" (every sub-file with
@@ -96,12 +118,14 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
   for (int k = 0; k < kSubFiles; ++k) {
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
     if (s == -1 ? dbf.dbfUnit < 1 : k != s) continue;
-    ++dbf.dbfRecordCount;
     if (large) {
       dbfdatalinelarge(dbf);
     } else {
       dbfdataline(dbf);
     }
+    // Counted once written: a record that fails ends the run uncounted, so the header that
+    // the exit routine finishes counts the records in the file.
+    ++dbf.dbfRecordCount;
   }
 }
 
@@ -142,7 +166,7 @@ void gisWriteHeader(int32_t gisID) {
 
 void gisWriteObject(int32_t gisID, gisO_& object) {
   GisLayer& layer = checked_layer(gisID, "gisWriteObject");
-  check_object(gisID, object);
+  check_object(gisID, object, layer.layerKind == kMifLayer && layer.header.mifUnit >= 1);
   if (layer.layerKind == kMifLayer) {
     ++layer.layerObjectCount;
     if (layer.header.mifUnit >= 1)

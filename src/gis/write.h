@@ -9,7 +9,8 @@
 //
 // Object records on the write side: one kind flag set; for Line, Pline, Pline Multiple and
 // Region objects nr is the number of parts and ir[k-1] the 1-based first vertex of part k in
-// gisVertexBuffer (part k runs to ir[k] - 1, the last part to nv), strictly increasing.
+// gisVertexBuffer (part k runs to ir[k] - 1, the last part to nv), strictly increasing and
+// at most nv. One part without any vertex is an empty object (shapefiles only).
 // Every failure ends the run through EXITS after its message.
 #pragma once
 
@@ -30,7 +31,9 @@ void gisWriteHeader(int32_t gisID);
 
 // Writes one object from gisVertexBuffer (a MapInfo Text object also takes its text from
 // gisDataLine). The part list of a line or region is checked first: nr and ir[0] below 1
-// become 1 (stored back into object), a list that does not increase ends the run. On a
+// become 1 (stored back into object); a list that does not increase, a part that starts
+// beyond nv, an empty object on a .mif and a .mif Line of fewer than two vertices end the
+// run before anything of the object is written. On a
 // shapefile layer the object goes to the sub-file of its kind (points 1, lines 2, regions 3;
 // a Text object becomes a Point in the caller's record); a "none" object goes as a Null shape
 // to every sub-file that has a .dbf. The layer's first counted object adds its map layer

@@ -674,7 +674,7 @@ TEST_F(GridAssign, FailuresEndTheRun) {
          int32_t count = 0;
          gisAssignLayerToGrid(101, frame(1, 1, 0, 0), {}, g.targets(), count);
        },
-       "Should not be here gisAssignLayerToGrid[gisID=0] - please contact" + support},
+       "Should not be here gisAssignLayerToGrid[gisID=101] - please contact" + support},
       {"work grids too large to obtain",
        [&] {
          int32_t count = 0;

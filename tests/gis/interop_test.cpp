@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "gis/gis.h"
 #include "gis/write.h"
 #include "messages/messages.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"
 #include "write_support.h"
@@ -24,6 +26,7 @@ namespace vq2::gis {
 namespace {
 
 using namespace test_support;
+using test::run_child;
 using test::TempDir;
 
 bool have_ogrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
@@ -224,6 +227,101 @@ TEST(Interop, ShapefileSets) {
     for (const std::string& v : c.values)
       EXPECT_NE(all.find(v), std::string::npos) << v << "\n" << all;
   }
+}
+
+// A part list that does not fit the vertex count ends the run before the object is written,
+// so the files left behind stay readable. An empty object of one part is an empty shape.
+TEST(Interop, RefusedPartListLeavesAReadableShapefile) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("cut");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "LR");
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Pline, {{0, 0}, {2, 1}}), "1");
+    write(object(Kind::Pline, {}), "2");
+    write(object(Kind::Region, {}), "3");
+    write(object(Kind::PlineMultiple, {{5, 5}, {6, 6}, {7, 5}}, {1, 50}), "4");
+    close_output(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  const std::string lines = ogrinfo("-al", base + "_L.shp");
+  EXPECT_EQ(lines.find("Corrupted"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Feature Count: 2"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING (0 0,2 1)"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING EMPTY"), std::string::npos) << lines;
+  const std::string regions = ogrinfo("-al", base + "_R.shp");
+  EXPECT_EQ(regions.find("ERROR"), std::string::npos) << regions;
+  EXPECT_NE(regions.find("POLYGON EMPTY"), std::string::npos) << regions;
+}
+
+// A run that ends at an unreadable attribute line leaves a .dbf whose header counts the
+// records it holds.
+TEST(Interop, DbaseLeftByAFailedRecord) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("pts");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"Name", "Char", 8}, {"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), R"("one",1)");
+    write(object(Kind::Point, {{3, 4}}), R"("two,2)");
+  });
+  EXPECT_NE(r.status, 0);
+  // The .dbf alone, read as a table (beside its .shp it would be read as the layer's).
+  const std::string table = dir.file("table.dbf");
+  std::filesystem::copy_file(base + "_P.dbf", table);
+  const std::string all = ogrinfo("-al", table);
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  EXPECT_NE(all.find("Feature Count: 1"), std::string::npos) << all;
+  EXPECT_NE(all.find("Name (String) = one"), std::string::npos) << all;
+}
+
+// A number too wide for its numeric field is stored as asterisks, which GDAL reads as null.
+TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("wide");
+  shp_output(1, base, "P");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Point, {{1, 2}}), R"("fits",1234567.12345,12345678)");
+  write(object(Kind::Point, {{3, 4}}), R"("wide",12345678901.123456,123456789)");
+  close_output(1);
+  const std::string all = ogrinfo("-al", base + "_P.shp");
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  for (const char* expected :
+       {"Name (String) = fits", "Value (Real) = 1234567.12345", "ID (Integer) = 12345678",
+        "Name (String) = wide", "Value (Real) = (null)", "ID (Integer) = (null)"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
+// Vertices that are not finite are written as given and leave the extent to the others.
+TEST(Interop, ExtentOfFiniteVertices) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("odd");
+  shp_output(1, base, "L");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Pline, {{0, 0}, {inf, 5}, {2, nan}, {3, 3}}), R"("a",1,1)");
+  write(object(Kind::Pline, {{1, 1}, {2, -1}}), R"("b",2,2)");
+  close_output(1);
+  const std::string summary = ogrinfo("-al -so", base + "_L.shp");
+  EXPECT_NE(summary.find("Extent: (0.000000, -1.000000) - (3.000000, 3.000000)"), std::string::npos)
+      << summary;
 }
 
 }  // namespace
