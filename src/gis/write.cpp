@@ -115,6 +115,12 @@ void gisWriteHeader(int32_t gisID) {
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisWriteHeader");
+  // Every sub-file that takes shapes needs both pairs of units. A second call finds the
+  // little-endian .shx unit closed: it is refused before any header is written, so that the
+  // files keep what they hold and the layer's close still finishes them.
+  for (const ShpState& shp : layer.shp)
+    if (shp.shpUnitLE >= 1 && (shp.shpUnitBE < 1 || shp.shxUnitLE < 1 || shp.shxUnitBE < 1))
+      shp_not_open();
   for (int k = 0; k < kSubFiles; ++k) {
     ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];

@@ -57,6 +57,8 @@ void mifWriteObject(const gisO_& object, int32_t unit, std::string_view style1,
 // The 100-byte main header on the pair of units of one file (.shp or .shx) of the sub-file:
 // length 50 words and the sub-file's box at this moment.
 void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE);
+// The internal failure of a header write on a sub-file whose units are not open.
+[[noreturn]] void shp_not_open();
 // Appends one record to the .shp and its entry to the .shx, advancing the counters and the
 // running box; sets object.coordOk once the record header is written.
 void shpWriteObject(gisO_& object, ShpState& state);
