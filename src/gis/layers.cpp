@@ -35,6 +35,7 @@ void gisInitialiseLayer(int32_t gisID) {
   GisLayer& layer = layers[static_cast<std::size_t>(gisID - 1)];
   layer.layerKind = kFreeSlot;
   blank_text(layer.layerFileName);
+  blank_text(layer.layerReadFile);
   layer.layerEOF = false;
   layer.layerIsOutput = false;
   set_default(layer.header);
@@ -68,7 +69,12 @@ int32_t gisOpenLayer(std::string_view file, std::string_view letters, std::strin
   if (!output && !is_mode(mode, "I "))
     files::should_not_be_here(with_support("Should not be here [OpenGIS] - please contact"), true);
   layer.layerIsOutput = output;
-  gisTrackLayer(file, mode, slot, extension);
+  // An input shapefile named with a letter reads the file of that letter: the layer is
+  // tracked, listed and shown in the project under that name.
+  const std::string readFile = !output && layer.layerKind == kShpLayer && !attributeOnly
+                                   ? letter_shapefile(file, letters)
+                                   : std::string(trimmed(file));
+  gisTrackLayer(readFile, mode, slot, extension);
 
   int32_t result = 0;
   GisLayerHeader& h = layer.header;
@@ -149,6 +155,7 @@ int32_t gisOpenLayer(std::string_view file, std::string_view letters, std::strin
   if (result != 0) {
     layer.layerOpen = true;
     assign_text(layer.layerFileName, trimmed(file));
+    assign_text(layer.layerReadFile, readFile);
   } else {
     layer.layerKind = kFreeSlot;
   }

@@ -25,7 +25,9 @@ void gisWriteHeader_qgs(int32_t gisID, int32_t shapeCode, bool keepFileName) {
   const GisLayer& layer = checked_layer(gisID, "gisWriteHeader_qgs");
   if (qgsUnit <= 0 || layer.layerTrackNo <= 0) return;
   const std::string_view file = trimmed(text_view(layer.layerFileName));
-  const std::string full = platform::full_path(file);
+  // A layer being read is shown from the file it reads.
+  const std::string_view read = trimmed(text_view(layer.layerReadFile));
+  const std::string full = platform::full_path(keepFileName && !read.empty() ? read : file);
   const std::string name(trimmed(paths::FILENAME(file)));
   const std::string ext(trimmed(paths::FILEEXT(full)));
 

@@ -10,6 +10,7 @@
 #include "gis/gis.h"
 #include "gis/qgs_format.h"
 #include "gis/write.h"
+#include "gis_files.h"
 #include "messages/config.h"
 #include "platform/system.h"
 #include "support/child.h"
@@ -266,6 +267,52 @@ TEST(Project, MapLayerBlocksAtTheFirstObject) {
     ++blocks;
   EXPECT_EQ(blocks, 5u);
   EXPECT_LT(qgs.find("<id>00000000000000001"), qgs.find("<id>00000000000000002"));
+}
+
+// An input shapefile opened with a letter reads the file of that letter (pits.shp with P reads
+// pits_P.shp): the workspace line, the index record and the project's datasource name that
+// file, one that exists, and it is tracked apart from the file of another letter.
+TEST(Workspace, ShapefileOpenedWithALetterIsListedByTheFileRead) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  for (const char* letter : {"P", "L"}) {
+    const auto [shp, shx] = test_files::shapefile({{1, {}, {{5, 6}}}}, 1);
+    dir.write(std::string("pits_") + letter + ".shp", shp);
+    dir.write(std::string("pits_") + letter + ".shx", shx);
+    dir.write(std::string("pits_") + letter + ".dbf",
+              test_files::dbf({{"ID", 'N', 4}}, {"    7"}, 1));
+  }
+  files::echoScreen = false;
+  gisInitialise(0, "", d + "/ws", d + "/run");
+  for (const char* letter : {"P", "L"}) {
+    int32_t id = gisOpenLayer(d + "/pits.shp", letter, "I ", false);
+    ASSERT_EQ(id, 1);
+    gisReadHeader(id);
+    static gisO_ o;
+    ASSERT_TRUE(gisObjectType(id, o));
+    std::vector<double> x(10), y(10);
+    int32_t n = 0;
+    double rx = 0, ry = 0, a = 0, l = 0;
+    gisReadObject(id, o, x, y, 10, n, rx, ry, a, l, true);
+    gisCloseLayer(id);
+  }
+  EXPECT_EQ(track_no(1), 2);
+  gisCloseWorkspace();
+
+  const std::string wor = TempDir::read(d + "/ws.wor");
+  EXPECT_EQ(wor.substr(wor.find("! Non")), "! Non-MapInfo .tab Layer \"" + d +
+                                               "/pits_P.shp\"\n! Non-MapInfo .tab Layer \"" + d +
+                                               "/pits_L.shp\"\n");
+  EXPECT_EQ(TempDir::read(d + "/run_input_layers.mid"),
+            "    1,    1, \"" + d + "/pits_P.shp\"\n    2,    1, \"" + d + "/pits_L.shp\"\n");
+  const std::string qgs = TempDir::read(d + "/ws.qgs");
+  const std::string points = block_of(qgs, 1);
+  EXPECT_NE(points.find("<datasource>" + d + "/pits_P.shp</datasource>"), std::string::npos)
+      << qgs;
+  EXPECT_NE(points.find("<layername>pits (P)</layername>"), std::string::npos) << qgs;
+  EXPECT_NE(block_of(qgs, 2).find("<datasource>" + d + "/pits_L.shp</datasource>"),
+            std::string::npos)
+      << qgs;
 }
 
 TEST(Project, NamesWithXmlCharactersStayWellFormed) {
