@@ -21,6 +21,19 @@
 
 namespace vq2::gis {
 
+// ---- Write errors -----------------------------------------------------------------------------
+// A write that fails, and equally a flush or close that cannot write what the unit held,
+// ends the run with the numbered error of the file.
+
+inline constexpr std::string_view kShpHeaderError = "ERROR 0437 - Writing .shp file header.";
+inline constexpr std::string_view kMifObjectError =
+    "ERROR 0439 - Writing .mif file object coordinates.";
+inline constexpr std::string_view kFinalRewriteError =
+    "ERROR 0413 - Rewriting .shp/.dbf file headers with final information.";
+// The ERROR 0254 text for the attribute record last written to the MapInfo layer (the
+// object's type name; "large" for gisWriteRecordLarge).
+std::string mid_record_error(int32_t gisID);
+
 // ---- Dispatch ---------------------------------------------------------------------------------
 
 // Writes the headers of an output layer from gisOutputHeader: the .mif header of a MapInfo
