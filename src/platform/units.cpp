@@ -715,6 +715,14 @@ int close_unit_reporting(int32_t unit) {
   return rc;
 }
 
+int discard_output(int32_t unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  u->lineOpen = false;
+  drop_window(*u->file);
+  return kOk;
+}
+
 int close_all_units() {
   std::vector<int32_t> numbers;
   numbers.reserve(g_table.units.size());

@@ -110,6 +110,11 @@ std::string write_failure_report(int32_t unit, std::string_view name, int status
 // (write_failure_report). Returns the status all the same.
 int close_unit_reporting(int32_t unit);
 
+// Drops what the unit's file holds and has not written yet, and a line left open: for an
+// output whose write failed, was reported and is given up, so that its close does not fail
+// again. Other units on the same file lose their unwritten output too.
+int discard_output(int32_t unit);
+
 // Closes every open unit, in the order of their numbers. Returns the first failure, kOk
 // when there was none.
 int close_all_units();
