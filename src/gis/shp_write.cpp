@@ -53,8 +53,7 @@ bool rewrite_header(int32_t unit, int32_t lengthWords, const ShpState& s) {
 }  // namespace
 
 void shp_not_open() {
-  files::should_not_be_here(with_support("Should not be here [shpnotopen] - please contact"),
-                            true);
+  files::should_not_be_here(with_support("Should not be here [shpnotopen] - please contact"), true);
 }
 
 void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE) {

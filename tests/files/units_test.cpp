@@ -381,8 +381,8 @@ TEST(FileUnits, ClosesReportOutputThatCannotBeWritten) {
   };
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "CLOSER ENOSPC 0\n" + report(1, 11) + "unit 0\n\nClosing all file units...\n" +
-                       report(2, 12) + report(3, 13) +
-                       "\nClosing any unclosed GIS layers...\n\n" + report(4, 10) + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
+                       report(2, 12) + report(3, 13) + "\nClosing any unclosed GIS layers...\n\n" +
+                       report(4, 10) + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
 }
 
 TEST(FileUnits, FailedOpensLeaveTheSlotFree) {

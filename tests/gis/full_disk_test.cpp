@@ -80,12 +80,12 @@ TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
   const std::string closing = "\nClosing GIS Layer 1 [" + base;
   const std::string exiting =
       "\nClosing any unclosed GIS layers...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n";
-  const std::string rewrite = "\nERROR 0413 - Rewriting .shp/.dbf file headers with final "
-                              "information.\n";
+  const std::string rewrite =
+      "\nERROR 0413 - Rewriting .shp/.dbf file headers with final information.\n";
   // A failure of the header: the exit routine then closes the layer.
-  const std::string header = "\nERROR 0437 - Writing .shp file header.\n\nClosing any unclosed "
-                             "GIS layers...\n\nClosing GIS Layer 1 [" +
-                             base + ".shp]...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n";
+  const std::string header = "\nERROR 0437 - Writing .shp file header.\n" +
+                             std::string("\nClosing any unclosed GIS layers...\n") + closing +
+                             ".shp]...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n";
   const std::vector<Case> cases = {
       {"mif objects",
        [](const std::string& b) {

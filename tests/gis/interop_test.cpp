@@ -186,8 +186,8 @@ TEST(Interop, RefusedSecondShapefileHeaderLeavesTheFilesWhole) {
   });
   EXPECT_TRUE(r.exited);
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(r.out.rfind("\nShould not be here [shpnotopen] - please contact help@example.org.\n", 0),
-            0u)
+  EXPECT_EQ(
+      r.out.rfind("\nShould not be here [shpnotopen] - please contact help@example.org.\n", 0), 0u)
       << r.out;
   const std::string shp = TempDir::read(base + "_P.shp");
   const std::string shx = TempDir::read(base + "_P.shx");

@@ -398,9 +398,9 @@ TEST_F(Messages, UnwritableLogAndCsvFileAreReportedOnce) {
     ASSERT_TRUE(c.exited);
     EXPECT_EQ(c.status, 0);
     const std::string rule = "\n" + std::string(80, '_') + "\n";
-    EXPECT_EQ(c.out, (csvFails ? csvReport : "") + "WARNING 0300 - number 1\n" + logReport +
-                         rule + "WARNING 0300 - number 2\n" + rule +
-                         "WARNING 0300 - number 3\n" + rule + "warnings 3\n");
+    EXPECT_EQ(c.out, (csvFails ? csvReport : "") + "WARNING 0300 - number 1\n" + logReport + rule +
+                         "WARNING 0300 - number 2\n" + rule + "WARNING 0300 - number 3\n" + rule +
+                         "warnings 3\n");
     if (!csvFails) {
       const std::string lines = TempDir::read(csv);
       EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;

@@ -20,8 +20,8 @@ bool fill_disk_for(const std::string& path) {
     while (const dirent* e = ::readdir(dir)) {
       struct stat st {};
       const int fd = std::atoi(e->d_name);
-      if (e->d_name[0] != '.' && fd != full && ::fstat(fd, &st) == 0 &&
-          st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+      if (e->d_name[0] != '.' && fd != full && ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev &&
+          st.st_ino == file.st_ino)
         fds.push_back(fd);
     }
     ::closedir(dir);
