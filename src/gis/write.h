@@ -90,6 +90,13 @@ void dbfFinish(DbfState& state);
 // ---- Workspace and QGIS project
 // ------------------------------------------------------------------
 
+// The side outputs (workspace, project, input-layer index) do not stop a run when they
+// cannot be written. side_output_status reports a failed write or close of one once, on the
+// console and in the GIS log, naming the file; its unit's unwritten output is given up and
+// nothing more is written to it.
+bool side_output_usable(int32_t unit);  // open (1 or more) and not given up
+void side_output_status(int32_t unit, int status);
+
 // A path as the workspace outputs name it: through CORRECTSLASH, without trailing blanks.
 std::string corrected_path(std::string_view path);
 

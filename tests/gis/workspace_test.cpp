@@ -13,7 +13,9 @@
 #include "gis_files.h"
 #include "messages/config.h"
 #include "platform/system.h"
+#include "platform/units.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include "write_support.h"
 
@@ -168,6 +170,48 @@ TEST(Workspace, FullListWarnsAndGivesTrackedNumber1000) {
   EXPECT_TRUE(well_formed(d + "/ws.qgs"));
 }
 
+// Side outputs that cannot be written (a full disk after their open): the run goes on, and
+// the first failed write or close of each file is reported once on the console and in the
+// GIS log, naming the file. Written through at once, the failures show at the first write
+// after the disk filled; held in a buffer, at the close.
+TEST(Workspace, UnwritableSideOutputsAreReportedOnceAndTheRunGoesOn) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const std::string log = d + "/gis.log";
+  const auto report = [&](const std::string& file) {
+    return "\nUnable to write to \"" + d + "/" + file +
+           "\": No space left on device.  The file is incomplete; the run goes on without it.\n";
+  };
+  for (const bool buffered : {false, true}) {
+    const auto r = run_child([&] {
+      files::echoScreen = false;
+      files::outputBlockSize = buffered ? 4096 : 0;
+      platform::OpenOptions o;
+      o.status = platform::FileStatus::Replace;
+      if (platform::open_unit(5, log, o) != 0) std::_Exit(3);
+      gisInitialise(5, "", d + "/ws", d + "/run");
+      for (const char* file :
+           {"/ws.wor", "/ws.qgs", "/run_input_layers.mif", "/run_input_layers.mid"})
+        if (!test::fill_disk_for(d + file)) std::_Exit(77);
+      for (int32_t id : {1, 2}) {
+        const std::string name = d + "/layer" + std::to_string(id) + ".shp";
+        assign_text(layers[static_cast<std::size_t>(id - 1)].layerFileName, name);
+        gisTrackLayer(name, "I ", id, ".shp");
+        gisWriteHeader_qgs(id, 1, true);
+      }
+      gisCloseWorkspace();
+      std::printf("went on\n");
+    });
+    if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    const std::string reports = report("ws.wor") + report("run_input_layers.mif") +
+                                report("run_input_layers.mid") + report("ws.qgs");
+    EXPECT_EQ(r.out, reports + "went on\n") << buffered;
+    EXPECT_EQ(TempDir::read(log), reports) << buffered;
+  }
+}
+
 // ---- Project file -------------------------------------------------------------------------
 
 std::string block_of(const std::string& qgs, int32_t k) {
@@ -307,8 +351,7 @@ TEST(Workspace, ShapefileOpenedWithALetterIsListedByTheFileRead) {
             "    1,    1, \"" + d + "/pits_P.shp\"\n    2,    1, \"" + d + "/pits_L.shp\"\n");
   const std::string qgs = TempDir::read(d + "/ws.qgs");
   const std::string points = block_of(qgs, 1);
-  EXPECT_NE(points.find("<datasource>" + d + "/pits_P.shp</datasource>"), std::string::npos)
-      << qgs;
+  EXPECT_NE(points.find("<datasource>" + d + "/pits_P.shp</datasource>"), std::string::npos) << qgs;
   EXPECT_NE(points.find("<layername>pits (P)</layername>"), std::string::npos) << qgs;
   EXPECT_NE(block_of(qgs, 2).find("<datasource>" + d + "/pits_L.shp</datasource>"),
             std::string::npos)
