@@ -679,14 +679,26 @@ int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
   return rc;
 }
 
-std::string open_failure_report(int32_t unit, std::string_view name, int status) {
-  std::string r = "Unable to open file \"";
+namespace {
+
+// Unable to <action> file "<name>" on unit <unit>: <status text>
+std::string unit_failure_report(std::string_view action, int32_t unit, std::string_view name,
+                                int status) {
+  std::string r = "Unable to ";
+  r += action;
+  r += " file \"";
   r.append(stripped(name));
   r += "\" on unit ";
   r += std::to_string(unit);
   r += ": ";
   r += status_text(status);
   return r;
+}
+
+}  // namespace
+
+std::string open_failure_report(int32_t unit, std::string_view name, int status) {
+  return unit_failure_report("open", unit, name, status);
 }
 
 void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options) {
@@ -699,13 +711,7 @@ void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& op
 int close_unit(int32_t unit) { return close_unit_in(unit); }
 
 std::string write_failure_report(int32_t unit, std::string_view name, int status) {
-  std::string r = "Unable to write file \"";
-  r.append(stripped(name));
-  r += "\" on unit ";
-  r += std::to_string(unit);
-  r += ": ";
-  r += status_text(status);
-  return r;
+  return unit_failure_report("write", unit, name, status);
 }
 
 int close_unit_reporting(int32_t unit) {
