@@ -130,7 +130,9 @@ std::string mid_record_error(int32_t gisID) {
 void gisWriteHeader(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisWriteHeader");
   if (layer.layerKind == kMifLayer) {
-    blank_text(g_midRecords[static_cast<std::size_t>(gisID - 1)].typeName);
+    MidRecord& last = g_midRecords[static_cast<std::size_t>(gisID - 1)];
+    blank_text(last.typeName);
+    last.large = false;
     // A .csv layer has no .mif to write to.
     if (layer.header.mifUnit >= 1) mifWriteHeader(gisOutputHeader, layer.header.mifUnit);
     return;
