@@ -305,9 +305,11 @@ VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const
    "DE". */
 VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
-/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. */
+/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. Output that
+   cannot be written at the close is reported on the console, naming the file. */
 VQ2_API void CLOSER(int32_t* unit);
-/* Closes every open slot; the log unit setting becomes 0. */
+/* Closes every open slot, reporting output that cannot be written as CLOSER does; the log
+   unit setting becomes 0. */
 VQ2_API void CLOSEALL(void);
 /* 101 (.mif), 102 (.mid), 111 (.12da) for a dynamic slot's unit, else 0. */
 VQ2_API int32_t UNITTYPE(const int32_t* unit);

@@ -150,11 +150,11 @@ int32_t UNITTYPE(int32_t unit) {
 
 void close_open_slots() {
   for (int i = 0; i < kFixedSlots; ++i) {
-    if (fixedFileSlots.open[i]) platform::close_unit(fixedFileSlots.unit[i]);
+    if (fixedFileSlots.open[i]) platform::close_unit_reporting(fixedFileSlots.unit[i]);
     fixedFileSlots.open[i] = false;
   }
   for (int i = 0; i < kDynamicSlots; ++i) {
-    if (dynamicFileSlots.open[i]) platform::close_unit(dynamicFileSlots.unit[i]);
+    if (dynamicFileSlots.open[i]) platform::close_unit_reporting(dynamicFileSlots.unit[i]);
     dynamicFileSlots.open[i] = false;
   }
 }
@@ -260,25 +260,35 @@ void OPENIO() {
   OPENER(2, output, "F ", "output", 9);
 }
 
-void CLOSER(int32_t& unit) {
+int CLOSER(int32_t& unit) {
   const int32_t u = unit;
   bool* mark = nullptr;
   for (int i = 0; i < kFixedSlots && !mark; ++i)
     if (fixedFileSlots.unit[i] == u) mark = &fixedFileSlots.open[i];
   for (int i = 0; i < kDynamicSlots && !mark; ++i)
     if (dynamicFileSlots.unit[i] == u) mark = &dynamicFileSlots.open[i];
-  if (!mark) return;
+  if (!mark) return platform::kOk;
+  int status = platform::kOk;
   if (*mark && platform::unit_is_open(u)) {
     const std::string note = "...Closed File Unit:" + platform::format_i(u, 4);
     // The log's own close note is written while it is still open.
     const bool closing_log = u == logUnit;
     if (closing_log && (echoLog || verboseEcho)) log_text(logUnit, note);
-    platform::close_unit(u);
+    status = platform::close_unit(u);
     if (echoScreen || verboseEcho) platform::console::write(note);
     if (!closing_log && (echoLog || verboseEcho)) log_text(logUnit, note);
     unit = 0;
   }
   *mark = false;
+  return status;
+}
+
+void CLOSER_reporting(int32_t& unit) {
+  const int32_t u = unit;
+  const std::string name = platform::unit_name(u);
+  const int status = CLOSER(unit);
+  if (status != platform::kOk)
+    platform::console::write(platform::write_failure_report(u, name, status));
 }
 
 void CLEARNAME(int32_t fileNumber) {

@@ -97,8 +97,13 @@ void OPENFREE(int32_t& unit, std::string_view kind, std::string_view name, int32
 // Opens fixed slot 1 as input and slot 2 as output.
 void OPENIO();
 
-// Closes the slot with this unit when it is open (with a note) and sets unit to 0.
-void CLOSER(int32_t& unit);
+// Closes the slot with this unit when it is open (with a note) and sets unit to 0. Returns
+// the status of the close: not kOk when the unit's last output could not be written (the
+// unit is closed all the same); kOk when nothing was closed.
+int CLOSER(int32_t& unit);
+// CLOSER for a caller that takes no status (the host): a failure is reported on the console,
+// naming the file.
+void CLOSER_reporting(int32_t& unit);
 
 void CLEARNAME(int32_t fileNumber);
 bool NAMED(int32_t fileNumber);
@@ -116,7 +121,8 @@ void OPENFILE(int32_t& unit, MutableText name, int32_t nameLength, std::string_v
               std::string_view description, int32_t mode, int32_t log);
 
 // Closes the unit of every open fixed slot, then of every open dynamic slot, and marks them
-// closed; no notes are written (CLOSEALL and EXITS).
+// closed; no notes are written (CLOSEALL and EXITS). Output that cannot be written is
+// reported on the console, naming the file.
 void close_open_slots();
 
 // Marks closed every slot on this unit (the open routine closed it).

@@ -82,6 +82,10 @@ void OpenmifFile(std::string_view file, int32_t& mifUnit, int32_t& midUnit, std:
                  bool attributeOnly);
 bool OpenshpFile(std::string_view file, std::string_view letter, int32_t& dbfUnit, ShpState& shp,
                  std::string_view mode, bool attributeOnly);
+// The shapefile that a shapefile layer named file with these letters reads or writes: the
+// file itself when the letters (their first 8 characters) are blank, else the file without
+// its extension, "_", the letters and ".shp" (pits.shp with P is pits_P.shp).
+std::string letter_shapefile(std::string_view file, std::string_view letters);
 // The line upper-cased and left-adjusted, in 1000 characters.
 std::string prjNormaliseLine(std::string_view line);
 

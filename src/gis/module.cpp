@@ -27,6 +27,7 @@ void gisInitialise(int32_t logUnit, std::string_view simulationName, std::string
   for (GisLayer& layer : layers) {
     layer.layerOpen = false;
     blank_text(layer.layerFileName);
+    blank_text(layer.layerReadFile);
     layer.layerKind = kFreeSlot;
     layer.layerTrackNo = 0;
     layer.layerObjectCount = 0;

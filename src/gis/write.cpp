@@ -1,6 +1,7 @@
 // The writing dispatch: headers, objects and attribute records of an output layer, by layer
 // kind and, for a shapefile layer, by the sub-file of the object's kind.
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -100,14 +101,25 @@ bool attributes_only(const ShpState& shp, const DbfState& dbf) {
   return shp.shpUnitLE < 1 && dbf.dbfUnit >= 1;
 }
 
+// The attribute record last written to each MapInfo layer: its .mid lines may be held in
+// the unit's buffer until the close, whose failure reports the record.
+struct MidRecord {
+  Text<24> typeName;
+  bool large = false;
+};
+std::array<MidRecord, kMaxLayers> g_midRecords = [] {
+  std::array<MidRecord, kMaxLayers> records;
+  for (MidRecord& r : records) blank_text(r.typeName);
+  return records;
+}();
+
 void write_record(int32_t gisID, const gisO_& object, std::string_view routine, bool large) {
   GisLayer& layer = checked_layer(gisID, routine);
   const std::string_view line = large ? text_view(gisDataLineLarge) : text_view(gisDataLine);
   if (layer.layerKind == kMifLayer) {
+    g_midRecords[static_cast<std::size_t>(gisID - 1)] = {object.typeName, large};
     if (platform::write_text(layer.header.midUnit, trimmed(line)) != 0)
-      gisFatal(std::string("ERROR 0254 - Failed to write ") + (large ? "large " : "") +
-               "attribute data record for a " + std::string(trimmed(text_view(object.typeName))) +
-               " object in GIS layer.");
+      gisFatal(mid_record_error(gisID));
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind(routine);
@@ -131,14 +143,31 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
 
 }  // namespace
 
+std::string mid_record_error(int32_t gisID) {
+  checked_layer(gisID, "gisWriteRecord");
+  const MidRecord& r = g_midRecords[static_cast<std::size_t>(gisID - 1)];
+  return std::string("ERROR 0254 - Failed to write ") + (r.large ? "large " : "") +
+         "attribute data record for a " + std::string(trimmed(text_view(r.typeName))) +
+         " object in GIS layer.";
+}
+
 void gisWriteHeader(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisWriteHeader");
   if (layer.layerKind == kMifLayer) {
+    MidRecord& last = g_midRecords[static_cast<std::size_t>(gisID - 1)];
+    blank_text(last.typeName);
+    last.large = false;
     // A .csv layer has no .mif to write to.
     if (layer.header.mifUnit >= 1) mifWriteHeader(gisOutputHeader, layer.header.mifUnit);
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisWriteHeader");
+  // Every sub-file that takes shapes needs both pairs of units. A second call finds the
+  // little-endian .shx unit closed: it is refused before any header is written, so that the
+  // files keep what they hold and the layer's close still finishes them.
+  for (const ShpState& shp : layer.shp)
+    if (shp.shpUnitLE >= 1 && (shp.shpUnitBE < 1 || shp.shxUnitLE < 1 || shp.shxUnitBE < 1))
+      shp_not_open();
   for (int k = 0; k < kSubFiles; ++k) {
     ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
@@ -149,13 +178,17 @@ void gisWriteHeader(int32_t gisID) {
     }
     if (shp.shpUnitLE < 1) continue;
     if (shp.prjUnit > 0) {
-      if (platform::write_text(shp.prjUnit, trimmed(outputPrjText)) != 0)
-        gisFatal("ERROR 0437 - Writing .shp file header.");
-      files::CLOSER(shp.prjUnit);
+      const bool written = platform::write_text(shp.prjUnit, trimmed(outputPrjText)) == 0;
+      if (files::CLOSER(shp.prjUnit) != 0 || !written) gisFatal(kShpHeaderError);
     }
     shpWriteHeader(shp, shp.shpUnitLE, shp.shpUnitBE);
     shpWriteHeader(shp, shp.shxUnitLE, shp.shxUnitBE);
-    files::CLOSER(shp.shxUnitLE);
+    // The .shx header held for the unit is written when it is closed. When it cannot be,
+    // nothing more is written to the .shx.
+    if (files::CLOSER(shp.shxUnitLE) != 0) {
+      files::CLOSER(shp.shxUnitBE);
+      gisFatal(kShpHeaderError);
+    }
     shp.shpXMin = shp.shpYMin = kBoxStart;
     shp.shpXMax = shp.shpYMax = -kBoxStart;
     shp.shpNextOffset = 50;

@@ -18,7 +18,9 @@
 // Buffering: reads always go through a buffer. Output to a formatted unit reaches the file at
 // the end of every write call unless a block size is given; binary and unformatted output is
 // buffered. Everything buffered reaches the file at flush_unit, close_unit, close_all_units
-// and when the process ends normally (exit), so an ended run loses no data.
+// and when the process ends (exit), so an ended run loses no data without a word: output that
+// cannot be written then is reported on the console, naming the file, and the process ends
+// with a non-zero status.
 //
 // Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
 // codes below, or an operating-system error number (errno, below 1000). status_text gives a
@@ -100,8 +102,22 @@ std::string open_failure_report(int32_t unit, std::string_view name, int status)
 // unit is closed even when writing its last output fails; that failure is returned.
 int close_unit(int32_t unit);
 
-// Closes every open unit, in the order of their numbers.
-void close_all_units();
+// The report of output on the unit that could not be written, with the failure status:
+// Unable to write file "<name>" on unit <unit>: <status_text>.
+std::string write_failure_report(int32_t unit, std::string_view name, int status);
+
+// close_unit for a caller that takes no status: a failure is also reported on the console
+// (write_failure_report). Returns the status all the same.
+int close_unit_reporting(int32_t unit);
+
+// Drops what the unit's file holds and has not written yet, and a line left open: for an
+// output whose write failed, was reported and is given up, so that its close does not fail
+// again. Other units on the same file lose their unwritten output too.
+int discard_output(int32_t unit);
+
+// Closes every open unit, in the order of their numbers. Returns the first failure, kOk
+// when there was none.
+int close_all_units();
 
 struct NameInquiry {
   bool exists = false;  // the file exists

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"
 
@@ -371,6 +373,42 @@ TEST(FileUnits, CloserLeavesUnknownAndClosedUnitsAlone) {
   });
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "...Closed File Unit:  10\n");
+}
+
+// A close that cannot write what the unit held: CLOSER closes the unit and returns the
+// failure; the host's CLOSER, CLOSEALL and the exit routine report it on the console.
+TEST(FileUnits, ClosesReportOutputThatCannotBeWritten) {
+  TempDir dir;
+  const auto r = run_child([&] {
+    echoScreen = false;
+    promptOnExit = false;
+    int32_t units[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = dir.file("f" + std::to_string(i) + ".bin");
+      OPENFREE(units[i], "BO", name, 1);
+      platform::write_bytes(units[i], "data", 4);
+      if (!test::fill_disk_for(name)) std::_Exit(77);
+    }
+    const int status = CLOSER(units[0]);
+    std::printf("CLOSER %s %d\n", status == ENOSPC ? "ENOSPC" : "other", units[0]);
+    ::CLOSER(&units[1]);
+    std::printf("unit %d\n", units[1]);
+    CLOSEALL();
+    int32_t again = 0;
+    OPENFREE(again, "BO", dir.file("f4.bin"), 1);
+    platform::write_bytes(again, "data", 4);
+    if (!test::fill_disk_for(dir.file("f4.bin"))) std::_Exit(77);
+    EXITS();
+  });
+  if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+  const auto report = [&](int i, int unit) {
+    return "Unable to write file \"" + dir.file("f" + std::to_string(i) + ".bin") + "\" on unit " +
+           std::to_string(unit) + ": No space left on device\n";
+  };
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "CLOSER ENOSPC 0\n" + report(1, 11) + "unit 0\n\nClosing all file units...\n" +
+                       report(2, 12) + report(3, 13) + "\nClosing any unclosed GIS layers...\n\n" +
+                       report(4, 10) + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
 }
 
 TEST(FileUnits, FailedOpensLeaveTheSlotFree) {

@@ -16,6 +16,7 @@
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
+#include "messages/config.h"
 #include "messages/messages.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -322,6 +323,46 @@ TEST(Interop, ExtentOfFiniteVertices) {
   const std::string summary = ogrinfo("-al -so", base + "_L.shp");
   EXPECT_NE(summary.find("Extent: (0.000000, -1.000000) - (3.000000, 3.000000)"), std::string::npos)
       << summary;
+}
+
+// A second header call on a shapefile layer that holds records is refused before anything is
+// written; the exit routine then finishes the layer as it stood, and it reads whole.
+TEST(Interop, RefusedSecondShapefileHeaderLeavesTheFilesWhole) {
+  TempDir dir;
+  const std::string base = dir.file("twice");
+  messages::supportAddress = "help@example.org";
+  const auto r = test::run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), "1");
+    write(object(Kind::Point, {{3, 4}}), "2");
+    gisWriteHeader(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(
+      r.out.rfind("\nShould not be here [shpnotopen] - please contact help@example.org.\n", 0), 0u)
+      << r.out;
+  const std::string shp = TempDir::read(base + "_P.shp");
+  const std::string shx = TempDir::read(base + "_P.shx");
+  ASSERT_EQ(shp.size(), 156u);
+  ASSERT_EQ(shx.size(), 116u);
+  EXPECT_EQ(be32(shp, 24), 78);
+  EXPECT_EQ(be32(shx, 24), 58);
+  for (const std::string* file : {&shp, &shx}) {
+    EXPECT_EQ(le64(*file, 36), 1.0);
+    EXPECT_EQ(le64(*file, 44), 2.0);
+    EXPECT_EQ(le64(*file, 52), 3.0);
+    EXPECT_EQ(le64(*file, 60), 4.0);
+  }
+  EXPECT_EQ(le32(TempDir::read(base + "_P.dbf"), 4), 2);
+  if (!have_ogrinfo()) return;
+  const std::string summary = ogrinfo("-al -so", base + "_P.shp");
+  EXPECT_NE(summary.find("Feature Count: 2"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("ERROR"), std::string::npos) << summary;
 }
 
 }  // namespace
