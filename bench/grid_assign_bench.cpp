@@ -238,8 +238,9 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
   const auto lines = [&] {
     Quiet q;
     for (int32_t k = 0; k < calls; ++k) {
-      platform::console::write_open("...GIS REGION (     6 vertices /  1 polygons) assigned " +
-                                    std::to_string(k % 100) + " to");
+      platform::console::write("...GIS REGION (     6 vertices /  1 polygons) assigned " +
+                                   std::to_string(k % 100) + " to",
+                               false);
       platform::console::write(platform::format_i(count, 6) + " cells");
     }
   };

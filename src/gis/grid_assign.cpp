@@ -284,8 +284,8 @@ void assign_section(const Assignment& a, const gisO_& o, int32_t n, int32_t& gri
     line += " vertices /" + platform::format_i(o.nr, 3) + " polygons) assigned " + value + " to";
   else
     line += " vertices) assigned a value of " + value + " to";
-  // The line reaches the console when it ends, or ahead of any message of a failure on the way.
-  platform::console::write_open(line);
+  // The line stays open until its count is known; a failure's message on the way follows it.
+  platform::console::write(line, false);
 
   const bool sizes = std::isfinite(a.f.gridDx) && std::isfinite(a.f.gridDy) && a.f.gridDx > 0.0 &&
                      a.f.gridDy > 0.0;

@@ -1,22 +1,36 @@
 #include "platform/console.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace vq2::platform::console {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Text written within this time of the last flush waits in the stream's buffer, so that a
+// burst of progress lines costs a few system calls rather than one each.
+constexpr auto kLatency = std::chrono::milliseconds(100);
+
+bool g_pending = false;  // written and not yet flushed
+Clock::time_point g_lastFlush{};
+
+}  // namespace
+
 void write(std::string_view text, bool advance) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
   if (advance) std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void write_open(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+  if (Clock::now() - g_lastFlush >= kLatency) {
+    flush();
+  } else {
+    g_pending = true;
+  }
 }
 
 bool read_line(std::string& line) {
   line.clear();
-  std::fflush(stdout);
+  flush();
   int c = 0;
   bool any = false;
   while ((c = std::fgetc(stdin)) != EOF) {
@@ -34,6 +48,14 @@ bool pause(std::string_view text) {
   return read_line(reply);
 }
 
-void flush() { std::fflush(stdout); }
+void flush() {
+  std::fflush(stdout);
+  g_pending = false;
+  g_lastFlush = Clock::now();
+}
+
+void flush_pending() {
+  if (g_pending) flush();
+}
 
 }  // namespace vq2::platform::console
