@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gis_read_support.h"
+#include "files_support.h"
 
 namespace {
 

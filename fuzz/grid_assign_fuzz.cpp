@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gis/grid_assign.h"
-#include "gis_read_support.h"
+#include "files_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-// Shared by the GIS reader fuzz targets: the input becomes layer files in a temporary
-// folder, and the reads run with the end of the run turned into an exception, since most
-// malformed files end the run (a message and the exit routine) by design. Every run starts
-// from fresh unit tables and a freshly initialised GIS module.
+// Shared by the fuzz targets that read files: the input becomes files in a temporary folder,
+// and the reads run with the end of the run caught (ends_run), since most malformed files end
+// the run (a message and the exit routine) by design. Every run starts from fresh unit tables
+// and a freshly initialised GIS module.
 #pragma once
 
 #include <unistd.h>
@@ -16,22 +16,15 @@
 #include "files/units.h"
 #include "fuzz_support.h"
 #include "gis/gis.h"
-#include "platform/system.h"
 #include "platform/units.h"
 
 namespace vq2::fuzz {
-
-struct EndOfRun {
-  int status;
-};
-
-[[noreturn]] inline void throw_end(int status) { throw EndOfRun{status}; }
 
 // The folder of the input files, removed when the program ends.
 inline const std::string& folder() {
   static const struct Folder {
     std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vq2_gis_read_fuzz_" + std::to_string(getpid()));
+        std::filesystem::temp_directory_path() / ("vq2_fuzz_files_" + std::to_string(getpid()));
     Folder() { std::filesystem::create_directories(path); }
     ~Folder() {
       std::error_code ec;
@@ -56,27 +49,17 @@ inline void remove_file(std::string_view name) {
   std::filesystem::remove(file(name), ec);
 }
 
-// Runs body on a fresh module; an end of the run inside it is an ordinary outcome.
+// Runs body on fresh unit tables and a fresh GIS module; true when it ended the run.
 template <class Body>
-void run(Body body) {
-  static const bool prepared = [] {
-    check(std::freopen("/dev/null", "w", stdout) != nullptr);
-    check(std::freopen("/dev/null", "r", stdin) != nullptr);
-    platform::set_end_process_hook(throw_end);
-    return true;
-  }();
-  (void)prepared;
+bool run(Body body) {
   platform::close_all_units();
   files::INITUNITS(0);
   files::echoScreen = false;
   files::echoLog = false;
-  files::promptOnExit = false;
   gis::gisInitialise(0, "", "", "");
-  try {
-    body();
-  } catch (const EndOfRun&) {
-  }
+  const bool ended = ends_run(body);
   platform::close_all_units();
+  return ended;
 }
 
 }  // namespace vq2::fuzz
