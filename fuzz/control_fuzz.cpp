@@ -40,9 +40,9 @@ struct Variable {
   std::string_view name, value;
 };
 constexpr Variable kVariables[] = {
-    {"DIR", "c:\\data   "},  {"Y", "<<DIR>>\\y"},   {"EMPTY", ""},
+    {"DIR", "c:\\data   "},     {"Y", "<<DIR>>\\y"},       {"EMPTY", ""},
     {"TWICE", "<<DIR>>+<<Y>>"}, {"Zpts", "Set Zpts == 5"}, {"LOOP", "x<<LOOP2>>"},
-    {"LOOP2", "<<loop>>"},   {"LONG NAME", " x y "},
+    {"LOOP2", "<<loop>>"},      {"LONG NAME", " x y "},
 };
 
 constexpr std::string_view kKeywords[] = {"", "depth", "name", "flag", "x", "cells", "zpts", "="};
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Stage stage = Stage::Open;
   std::size_t read = 0;  // lines read
   bool had_equals = false;
-  const bool ended = fuzz::run([&] {
+  const auto read_to_the_end = [&] {
     text::variableTable.count = variables ? defined : 0;
     ::DMESSAGES.msgEqualsRequired = strict ? -1 : 0;
     int32_t unit = 0;
@@ -181,8 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       number_line(value);
       extract(value, command, first_keyword);
     }
-  });
-  check(ended);
+  };
+  check(fuzz::run(read_to_the_end, false));
   // What ended the run.
   switch (stage) {
     case Stage::Open:

@@ -20,11 +20,19 @@
 
 namespace vq2::fuzz {
 
-// The folder of the input files, removed when the program ends.
+// The folder of the input files, removed when the program ends: in memory where the system
+// offers a memory file system, since a file that is rewritten on disk for every input may
+// wait for the disk on each rewrite.
+inline std::filesystem::path memory_or_temp_folder() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 inline const std::string& folder() {
   static const struct Folder {
     std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("vq2_fuzz_files_" + std::to_string(getpid()));
+        memory_or_temp_folder() / ("vq2_fuzz_files_" + std::to_string(getpid()));
     Folder() { std::filesystem::create_directories(path); }
     ~Folder() {
       std::error_code ec;
@@ -49,14 +57,15 @@ inline void remove_file(std::string_view name) {
   std::filesystem::remove(file(name), ec);
 }
 
-// Runs body on fresh unit tables and a fresh GIS module; true when it ended the run.
+// Runs body on fresh unit tables, and a freshly initialised GIS module unless gis is false;
+// true when it ended the run.
 template <class Body>
-bool run(Body body) {
+bool run(Body body, bool gis = true) {
   platform::close_all_units();
   files::INITUNITS(0);
   files::echoScreen = false;
   files::echoLog = false;
-  gis::gisInitialise(0, "", "", "");
+  if (gis) gis::gisInitialise(0, "", "", "");
   const bool ended = ends_run(body);
   platform::close_all_units();
   return ended;

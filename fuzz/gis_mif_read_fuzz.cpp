@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     fuzz::check(gisNumberRecords(id) == lines_of(mid));
   });
-  fuzz::run([&] {
+  const auto header_searches = [&] {
     int32_t unit = 0;
     files::OPENFREE(unit, "I ", fuzz::file("f.mif"), 80);
     mifFindCoordSysLine(unit);
@@ -109,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int32_t copy = 0;
     files::OPENFREE(copy, "O ", fuzz::file("copy.mif"), 80);
     mifCopyHeader(unit, copy);
-  });
+  };
+  fuzz::run(header_searches, false);
   return 0;
 }

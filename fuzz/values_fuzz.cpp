@@ -65,9 +65,8 @@ void extractors(std::string_view line, std::string_view keyword, int32_t n,
 
   // The conversions read the whole value, or end the run when it is no number.
   int32_t first = 0, i = 0;
-  const bool integer =
-      vq2::is_blank(value) ||
-      (vq2::platform::ListReader(value).read(first) && vq2::platform::read_i(value, i));
+  const bool integer = vq2::is_blank(value) || (vq2::platform::ListReader(value).read(first) &&
+                                                vq2::platform::read_i(value, i));
   int32_t got_i = 0;
   check(ends_run([&] { got_i = vq2::text::EXTRACTINTEGER(line, low, keyword, n, -12345); }) ==
         !integer);
