@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/units.h"
 #include "fuzz_support.h"
@@ -69,6 +70,20 @@ bool run(Body body, bool gis = true) {
   const bool ended = ends_run(body);
   platform::close_all_units();
   return ended;
+}
+
+// Reads every section of the object that gisObjectType found last, each read counted
+// against the budget; with all vertices read, none may lie beyond the capacity.
+inline void read_sections(int32_t id, gis::gisO_& object, int32_t capacity, bool readAll,
+                          int64_t& budget) {
+  static std::vector<double> x(gis::kMaxVertices), y(gis::kMaxVertices);
+  for (int32_t s = 0; s < object.ns; ++s) {
+    check(--budget > 0);
+    int32_t n = 0;
+    double rx = 0, ry = 0, a = 0, l = 0;
+    gis::gisReadObject(id, object, x, y, capacity, n, rx, ry, a, l, readAll);
+    if (readAll) check(n <= capacity);
+  }
 }
 
 }  // namespace vq2::fuzz

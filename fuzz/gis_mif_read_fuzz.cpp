@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "files_support.h"
 #include "text/fixed.h"
@@ -62,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   else
     fuzz::remove_file("p.mif");
 
-  static std::vector<double> x(kMaxVertices), y(kMaxVertices);
   static gisO_ object;
   const int32_t capacity = (flags & 2) ? 8 : kMaxVertices;
   fuzz::run([&] {
@@ -83,13 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       while (!layers[id - 1].layerEOF && gisObjectType(id, object)) {
         fuzz::check(--budget > 0);
         if (flags & 128) read_record();
-        for (int32_t s = 0; s < object.ns; ++s) {
-          fuzz::check(--budget > 0);
-          int32_t n = 0;
-          double rx = 0, ry = 0, a = 0, l = 0;
-          gisReadObject(id, object, x, y, capacity, n, rx, ry, a, l, (flags & 1) != 0);
-          if (flags & 1) fuzz::check(n <= capacity);
-        }
+        fuzz::read_sections(id, object, capacity, (flags & 1) != 0, budget);
         if (!(flags & 128)) read_record();
       }
       if (pass == 0) gisGotoBeginningOfData(id);

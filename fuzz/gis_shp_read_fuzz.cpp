@@ -10,7 +10,6 @@
 // 100000.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "files_support.h"
 
@@ -55,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::remove_file("f.shx");
   if (flags & 1) fuzz::write_file("f.shx", shx);
   fuzz::write_file("f.dbf", dbfLength > 0 ? dbf : std::string_view(numbered_dbf()));
-  static std::vector<double> x(kMaxVertices), y(kMaxVertices);
   static gisO_ object;
   const int32_t capacity = (flags & 4) ? 8 : kMaxVertices;
   fuzz::run([&] {
@@ -71,13 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       while (!layers[id - 1].layerEOF && gisObjectType(id, object)) {
         fuzz::check(--budget > 0);
         fuzz::check(object.ns >= 0 && object.nr >= 0 && object.nr < kMaxParts);
-        for (int32_t s = 0; s < object.ns; ++s) {
-          fuzz::check(--budget > 0);
-          int32_t n = 0;
-          double rx = 0, ry = 0, a = 0, l = 0;
-          gisReadObject(id, object, x, y, capacity, n, rx, ry, a, l, (flags & 2) != 0);
-          if (flags & 2) fuzz::check(n <= capacity);
-        }
+        fuzz::read_sections(id, object, capacity, (flags & 2) != 0, budget);
         if (!gisReadRecord(id, object, record)) fuzz::check(is_blank(line));
       }
       gisGotoBeginningOfData(id);

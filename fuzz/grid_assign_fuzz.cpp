@@ -18,8 +18,8 @@
 #include <numbers>
 #include <vector>
 
-#include "gis/grid_assign.h"
 #include "files_support.h"
+#include "gis/grid_assign.h"
 
 namespace {
 
