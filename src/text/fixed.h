@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -24,9 +25,15 @@ inline constexpr std::size_t kNumberField = 20;    // number texts
 
 using MutableText = std::span<char>;
 
-// Length without trailing blanks.
+// Length without trailing blanks. Buffers are mostly padding: the blanks are passed over
+// eight at a time first.
 inline std::size_t len_trim(std::string_view s) noexcept {
+  constexpr uint64_t kEightBlanks = 0x2020202020202020u;
   std::size_t n = s.size();
+  for (uint64_t w = 0; n >= 8; n -= 8) {
+    std::memcpy(&w, s.data() + n - 8, 8);
+    if (w != kEightBlanks) break;
+  }
   while (n > 0 && s[n - 1] == ' ') --n;
   return n;
 }
