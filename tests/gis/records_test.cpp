@@ -38,6 +38,31 @@ class Records : public GisTest {
     const bool ok = gisReadRecord(id, g_object, MutableText(line.data(), line.size()));
     return std::string(ok ? "T|" : "F|") + std::string(trimmed(line));
   }
+  // Writes a .mif of one integer column with these object lines, and its .mid, then reads the
+  // layer in a child as a host does: per object its sections, then its record, until the end
+  // of the layer. Prints "<", a line "TYPE record" per object, then "done".
+  test::ChildResult read_pair(const std::string& objects, const std::string& mid) {
+    write("p.mif", "Version 300\nColumns 1\n  ID Integer\nData\n" + objects);
+    write("p.mid", mid);
+    return run_child([&] {
+      const int32_t id = gisOpenLayer(path("p.mif"), "", "I ", false);
+      gisReadHeader(id);
+      std::vector<double> x(10), y(10);
+      std::printf("<\n");
+      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
+        for (int32_t s = 0; s < g_object.ns; ++s) {
+          int32_t n = 0;
+          double rx = 0, ry = 0, a = 0, l = 0;
+          gisReadObject(id, g_object, x, y, 10, n, rx, ry, a, l, true);
+        }
+        const std::string record = next(id).substr(2);
+        std::printf("%s %s\n", std::string(trimmed(text_view(g_object.typeName))).c_str(),
+                    record.c_str());
+        std::fflush(stdout);
+      }
+      std::printf("done\n");
+    });
+  }
 };
 
 TEST_F(Records, DbfFieldConversions) {
@@ -160,25 +185,7 @@ TEST_F(Records, MifEndingBeforeItsMidRecords) {
        "POINT 1\nREGION 2\n", "2, records in the .mid file: 3"},
   };
   for (const Case& c : cases) {
-    write("e.mif", "Version 300\nColumns 1\n  ID Integer\nData\n" + std::string(c.objects));
-    write("e.mid", c.mid);
-    const auto child = run_child([&] {
-      const int32_t id = gisOpenLayer(path("e.mif"), "", "I ", false);
-      gisReadHeader(id);
-      std::vector<double> x(10), y(10);
-      std::printf("<\n");
-      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
-        for (int32_t s = 0; s < g_object.ns; ++s) {
-          int32_t n = 0;
-          double rx = 0, ry = 0, a = 0, l = 0;
-          gisReadObject(id, g_object, x, y, 10, n, rx, ry, a, l, true);
-        }
-        std::printf("%s %s\n", std::string(trimmed(text_view(g_object.typeName))).c_str(),
-                    next(id).substr(2).c_str());
-        std::fflush(stdout);
-      }
-      std::printf("done\n");
-    });
+    const auto child = read_pair(c.objects, c.mid);
     const std::string out = child.out.substr(child.out.find("<\n") + 2);
     if (c.counts == nullptr) {
       EXPECT_EQ(child.status, 0);
@@ -212,26 +219,7 @@ TEST_F(Records, MidEndingBeforeItsMifObjects) {
        "POINT 1\nPOINT 2\n", nullptr},
   };
   for (const Case& c : cases) {
-    write("s.mif", "Version 300\nColumns 1\n  ID Integer\nData\n" + std::string(c.objects));
-    write("s.mid", c.mid);
-    const auto child = run_child([&] {
-      const int32_t id = gisOpenLayer(path("s.mif"), "", "I ", false);
-      gisReadHeader(id);
-      std::vector<double> x(10), y(10);
-      std::printf("<\n");
-      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
-        for (int32_t s = 0; s < g_object.ns; ++s) {
-          int32_t n = 0;
-          double rx = 0, ry = 0, a = 0, l = 0;
-          gisReadObject(id, g_object, x, y, 10, n, rx, ry, a, l, true);
-        }
-        const std::string record = next(id).substr(2);
-        std::printf("%s %s\n", std::string(trimmed(text_view(g_object.typeName))).c_str(),
-                    record.c_str());
-        std::fflush(stdout);
-      }
-      std::printf("done\n");
-    });
+    const auto child = read_pair(c.objects, c.mid);
     const std::string out = child.out.substr(child.out.find("<\n") + 2);
     if (c.missing == nullptr) {
       EXPECT_EQ(child.status, 0);
