@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/exits.h"
+#include "files/notes.h"
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/readers.h"
@@ -402,7 +403,7 @@ void mifReadHeader(GisLayerHeader& h) {
     listing += "]  ";
   }
   platform::console::write(listing);
-  if (gisLogUnit >= 1) platform::write_text(gisLogUnit, listing);
+  files::log_text(gisLogUnit, listing);
   int rc = kOk;
   if (search_line(unit, text_span(g_line), is_data_line, rc) != Found::Yes) gisFatal(kDataMissing);
 }

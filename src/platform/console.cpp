@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/units.h"
+
 namespace vq2::platform::console {
 
 void write(std::string_view text, bool advance) {
@@ -13,6 +15,7 @@ void write(std::string_view text, bool advance) {
 bool read_line(std::string& line) {
   line.clear();
   std::fflush(stdout);
+  flush_all_units();  // while the run waits for the user, its files hold all output so far
   int c = 0;
   bool any = false;
   while ((c = std::fgetc(stdin)) != EOF) {

@@ -298,6 +298,30 @@ TEST(FileUnits, OpenAndCloseNotesFollowTheEchoSwitches) {
   }
 }
 
+// The log holds every open and close note as soon as it is written, though the log unit
+// keeps other output in its buffer.
+TEST(FileUnits, NotesReachTheLogAtOnce) {
+  TempDir dir;
+  const std::string data = dir.write("data.csv", "1,2\n");
+  const std::string logPath = dir.file("run.log");
+  const auto r = run_child([&] {
+    echoScreen = false;
+    echoLog = false;
+    int32_t log = 0;
+    OPENFREE(log, "O ", logPath, 1);
+    logUnit = log;
+    echoLog = true;
+    int32_t unit = 0;
+    OPENFREE(unit, "I ", data, 1);
+    const std::string opened = read_file(logPath);
+    CLOSER(unit);
+    platform::console::write(opened + "|" + read_file(logPath), false);
+  });
+  ASSERT_TRUE(r.exited);
+  const std::string trying = "\nTrying to open (I) file " + data + "...OK.  File Unit:  11\n";
+  EXPECT_EQ(r.out, trying + "|" + trying + "...Closed File Unit:  11\n");
+}
+
 TEST(FileUnits, CloseallWritesItsLineClosesEverythingAndFreesTheSlots) {
   TempDir dir;
   const std::string logPath = dir.file("run.log");
