@@ -9,15 +9,16 @@
 //          grid_inside_polygon on the same shifted ring list with its grids ready.
 // regions: a MapInfo layer of 10,000 small regions (about 100 cells each) on the same grid,
 //          each assigned by its own call, the layer read from disk; the peer is
-//          grid_inside_polygon on the same ring lists with two byte grids obtained for the
-//          whole layer, as the assignment keeps them, nothing read. The regions lie all over
-//          the grid, so the first touch of the grids' pages counts in both; a second peer
-//          line shows the fills with grids touched before.
+//          grid_inside_polygon on the same ring lists with whole-grid work grids touched
+//          before, nothing read. Target: the assignment takes at most twice the peer's time.
+//          Printed beside the time: the growth of the resident memory (peak over the start)
+//          while the layer is assigned, and the times of two parts of the assignment alone:
+//          reading the layer, and writing its console lines.
 // line:    a meandering line of 100,000 vertices given by the caller on the same grid; the
 //          peer is gridline_5 for every segment writing the listed cells.
 //
 // Times are the best of several runs; the console lines of the assignment are sent to
-// /dev/null while it runs. The grids hold about 600 MB.
+// /dev/null while it runs. The target array and the peer's grids hold about 600 MB.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +41,8 @@
 #include "geometry/grid_line.h"
 #include "gis/gis.h"
 #include "gis/grid_assign.h"
+#include "platform/console.h"
+#include "platform/fields.h"
 
 namespace {
 
@@ -129,6 +132,25 @@ struct Peer {
   }
 };
 
+// Resident memory of the process in MB: the current size or the peak (VmRSS, VmHWM).
+double resident_mb(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field))
+      return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024;
+  return -1;
+}
+
+// Starts a new peak of the resident memory at its current size; false when the system
+// keeps no resettable peak.
+bool reset_peak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
 void print(std::string_view what, double ours, double peer, std::string_view peerName) {
   std::printf("%-9s assignment %9.2f ms   %-34s %9.2f ms   ratio %.2f\n", std::string(what).c_str(),
               ours, std::string(peerName).c_str(), peer, ours / peer);
@@ -182,10 +204,11 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
   std::ofstream((dir / "r.mid").string()) << mid;
   gis::GridTargets t{};
   t.gridCellInt = target;
+  const std::string path = (dir / "r.mif").string();
   int32_t count = 0, calls = 0;
-  const double ours = best_ms(3, [&] {
+  const auto assign = [&] {
     Quiet q;
-    int32_t id = gis::gisOpenLayer((dir / "r.mif").string(), "", "I ", false);
+    int32_t id = gis::gisOpenLayer(path, "", "I ", false);
     gis::gisReadHeader(id);
     calls = 0;
     while (!gis::layers[static_cast<std::size_t>(id - 1)].layerEOF) {
@@ -193,22 +216,59 @@ void bench_regions(std::vector<int32_t>& target, Peer& peer) {
       ++calls;
     }
     gis::gisCloseLayer(id);
-  });
-  // The peer obtains its two byte grids for the layer, as the assignment does; their pages
-  // are first touched by the fills. With grids touched before, it shows the fills alone.
-  const double bare = best_ms(3, [&] {
-    const std::size_t cells = static_cast<std::size_t>(kCells) * kCells;
-    std::unique_ptr<uint8_t[]> mark(new uint8_t[cells]), count(new uint8_t[cells]);
-    Peer fresh{mark.get(), count.get(), {}, {}};
-    int32_t v = 0;
-    for (const Ring& r : rings) fresh.fill(r, target, v++ % 100);
-  });
-  const double ready = best_ms(3, [&] {
+  };
+  // Parts of the assignment alone: the same objects, records and sections read, nothing
+  // assigned; the same console lines written.
+  std::vector<double> x(gis::kMaxVertices), y(gis::kMaxVertices);
+  gis::Text<gis::kDataLine> record;
+  gis::gisO_ o{};
+  const auto read = [&] {
+    Quiet q;
+    int32_t id = gis::gisOpenLayer(path, "", "I ", false);
+    gis::gisReadHeader(id);
+    while (!gis::layers[static_cast<std::size_t>(id - 1)].layerEOF && gis::gisObjectType(id, o)) {
+      gis::gisReadRecord(id, o, gis::text_span(record));
+      int32_t n = 0;
+      double refX, refY, angle, length;
+      for (int32_t s = 1; s <= o.ns; ++s)
+        gis::gisReadObject(id, o, x, y, gis::kMaxVertices, n, refX, refY, angle, length, true);
+    }
+    gis::gisCloseLayer(id);
+  };
+  const auto lines = [&] {
+    Quiet q;
+    for (int32_t k = 0; k < calls; ++k) {
+      platform::console::write("...GIS REGION (     6 vertices /  1 polygons) assigned " +
+                                   std::to_string(k % 100) + " to",
+                               false);
+      platform::console::write(platform::format_i(count, 6) + " cells");
+    }
+  };
+  const auto fills = [&] {
     int32_t v = 0;
     for (const Ring& r : rings) peer.fill(r, target, v++ % 100);
-  });
-  print("regions", ours, bare, "grid_inside_polygon, nothing read");
-  print("", ours, ready, "the same, grids touched before");
+  };
+  // Rounds of all four, so that a change of the machine's load strikes them alike; the best
+  // time of each.
+  double ours = 1e300, warm = 1e300, reading = 1e300, console = 1e300;
+  const double before = resident_mb("VmRSS:");
+  const bool peak = reset_peak();
+  for (int round = 0; round < 5; ++round) {
+    ours = std::min(ours, best_ms(1, assign));
+    warm = std::min(warm, best_ms(1, fills));
+    reading = std::min(reading, best_ms(1, read));
+    console = std::min(console, best_ms(1, lines));
+  }
+  const double grown = resident_mb("VmHWM:") - before;
+  print("regions", ours, warm, "grid_inside_polygon, warm work grids");
+  std::printf("          target: ratio at most 2.00: %s\n", ours / warm <= 2.0 ? "met" : "NOT met");
+  if (peak)
+    std::printf("          peak memory while assigning: %+.1f MB over the %.0f MB held before\n",
+                grown, before);
+  else
+    std::printf("          peak memory while assigning: not measurable here\n");
+  std::printf("          parts alone: reading the layer %.2f ms, the console lines %.2f ms\n",
+              reading, console);
   std::printf("          %d calls, %.2f us per region assigned\n", calls, 1000.0 * ours / calls);
   std::filesystem::remove_all(dir);
 }

@@ -21,16 +21,16 @@ using Clock = std::chrono::steady_clock;
 // blank lines, indented lines with tabs and bare keywords.
 void write_control_file(const std::string& path, long lines) {
   static const char* const kLines[] = {
-      "Read GIS Z Shape == gis\\2d_zsh_M01_001_L.shp | gis\\2d_zsh_M01_001_P.shp ! levels",
+      "Read GIS Z Shape == gis\\levels.shp ! ground levels from the survey of the reach",
       "! ---------------------------------------------------------------",
-      "Cell Size == 5.0",
+      "Grid Spacing == 5.0",
       "",
-      "If Scenario == EXG",
+      "Start 1D Domain",
       "\tSet Zpts == 12.5   # default level",
-      "End If",
-      "Timestep == 2.5 ! seconds",
-      "Map Output Data Types == h V q d MB1 ZUK0",
-      "    Start Map Output == 0.0",
+      "End 1D Domain",
+      "Report Interval == 2.5 ! seconds",
+      "Report Columns == depth speed level flow",
+      "    Report Start == 0.0",
   };
   std::ofstream out(path, std::ios::binary);
   for (long i = 0; i < lines; ++i) out << kLines[i % 10] << "\r\n";
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::size_t length = argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 256;
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "vq2_readline_bench.tcf";
+      std::filesystem::temp_directory_path() / "vq2_readline_bench.txt";
   write_control_file(path.string(), lines);
 
   double best_peer = 1e30, best_library = 1e30;

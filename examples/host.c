@@ -13,7 +13,7 @@
 #include "velquin2.h"
 
 #ifndef VQ2_EXAMPLE_CONTROL_FILE
-#define VQ2_EXAMPLE_CONTROL_FILE "control.tcf"
+#define VQ2_EXAMPLE_CONTROL_FILE "control.txt"
 #endif
 
 enum { kLine = 256 };
@@ -79,17 +79,17 @@ int main(int argc, char** argv) {
     printf("%-22.*s| %.*s\n", trimmed_length(command, sizeof command), command,
            trimmed_length(left, sizeof left), left);
 
-    /* The first comma-separated field of the cell size read as a real, shown again as the
-     * library's short number text. */
-    if (ASAME(command, "Cell Size", sizeof command, 9)) {
+    /* The first comma-separated field of the grid spacing read as a real, shown again as
+     * the library's short number text. */
+    if (ASAME(command, "Grid Spacing", sizeof command, 12)) {
       char lower[kLine];
       const int32_t field = 1;
       const double none = -1.0;
       LOWERCASE(lower, sizeof lower, value, sizeof value);
-      const double size =
+      const double spacing =
           EXTRACTREAL(value, lower, " ", &field, &none, sizeof value, sizeof lower, 1);
-      AREAL(number, sizeof number, &size);
-      printf("%22s  cell size as a number: %.*s\n", "", trimmed_length(number, sizeof number),
+      AREAL(number, sizeof number, &spacing);
+      printf("%22s  grid spacing as a number: %.*s\n", "", trimmed_length(number, sizeof number),
              number);
     }
   }

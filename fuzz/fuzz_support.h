@@ -1,20 +1,63 @@
 // Shared by the fuzz targets: the check that stops a run on a broken promise (the crash
-// report names its line), the input read front to back, and a text in a heap block of
-// exactly its length, so that the sanitizers catch a read or write past it.
+// report names its line), the end of a run caught as an ordinary outcome, the input read
+// front to back, and a text in a heap block of exactly its length, so that the sanitizers
+// catch a read or write past it.
 #pragma once
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "files/units.h"
+#include "platform/system.h"
+
 namespace vq2::fuzz {
 
 inline void check(bool condition) {
   if (!condition) std::abort();
+}
+
+// The end of a run (a message and the exit routine), which many malformed inputs reach by
+// design, arrives as this exception.
+struct EndOfRun {
+  int status;
+};
+
+[[noreturn]] inline void throw_end(int status) { throw EndOfRun{status}; }
+
+// Runs body and tells whether it ended the run. Only the library's own routines may stand
+// between body and the end: the exported entry points stop any exception, so a fatal input
+// must not reach them here. The console output goes nowhere; the console input answers each
+// pause and prompt with Enter, up to 64 times per call, and then ends.
+template <class Body>
+bool ends_run(Body body) {
+  static const bool prepared = [] {
+    check(std::freopen("/dev/null", "w", stdout) != nullptr);
+    FILE* answers = std::tmpfile();
+    check(answers != nullptr);
+    const std::string enter(64, '\n');
+    std::fwrite(enter.data(), 1, enter.size(), answers);
+    std::fflush(answers);
+    check(dup2(fileno(answers), STDIN_FILENO) >= 0);
+    platform::set_end_process_hook(throw_end);
+    return true;
+  }();
+  (void)prepared;
+  files::promptOnExit = false;
+  std::rewind(stdin);
+  try {
+    body();
+  } catch (const EndOfRun&) {
+    return true;
+  }
+  return false;
 }
 
 // The fuzz input, read front to back; reads past its end give zero bytes.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gis_read_support.h"
+#include "files_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace vq2;

@@ -1,52 +1,94 @@
-// Fuzzes the MapInfo Interchange readers: the input (after one flag byte) is the .mif file
-// of a layer whose .mid holds 64 lines. The layer is opened, its header read, and every object
-// is found and read section by section with its attribute line, until the layer ends or a
-// message ends the run; then the header searches run on the same file. Nothing may read out
-// of bounds, and the reads must make progress.
+// Fuzzes the MapInfo Interchange readers. After one flag byte the input is split at its first
+// two NUL bytes into the .mif file, the .mid file and a projection file (absent without a
+// second NUL). The reference CoordSys may be read from the projection file; then the layer is
+// opened (the projection check), its header read, and every object found and read section by
+// section with its attribute line, which is split into its comma-separated fields, until the
+// layer ends or a message ends the run; the .mid lines are counted; then the header searches
+// run on the same .mif and its header is copied. Nothing may read out of bounds, and the reads
+// must make progress.
 //
 // Flag byte: bit 0 read all vertices, bit 1 a capacity of 8 instead of 100000, bits 2-3 the
-// level of ignored-object reports, bit 4 a reference CoordSys line (projection check).
+// level of ignored-object reports, bit 4 the reference CoordSys read from the projection file,
+// bit 5 a projection or ignored object is an error, bit 6 the objects read again after a
+// rewind to the data, bit 7 each attribute line read before the object's sections (as the
+// grid assignment reads them) instead of after them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "gis_read_support.h"
+#include "files_support.h"
+#include "text/fixed.h"
+#include "text/values.h"
+
+namespace {
+
+using namespace vq2;
+using namespace vq2::gis;
+
+// The number of lines of a text file as the line reader sees them: an unterminated last line
+// counts.
+int32_t lines_of(std::string_view text) {
+  const auto terminated = static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
+  return terminated + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// The attribute line split as a host splits it: one value per column, by position.
+void split_record(std::string_view record, int32_t columns) {
+  std::string lower(record);
+  for (char& c : lower) c = to_lower(c);
+  for (int32_t i = 1; i <= std::min(columns, 16); ++i) {
+    const std::string value = text::EXTRACTSTRING(record, lower, "", i);
+    fuzz::check(value.size() <= record.size());
+    fuzz::check(value.find_first_of("\"'") == std::string::npos);
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  using namespace vq2;
-  using namespace vq2::gis;
   if (size < 1 || size > 200000) return 0;
   const uint8_t flags = data[0];
-  const std::string_view mif(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view all(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t z1 = std::min(all.find('\0'), all.size());
+  const std::string_view rest = all.substr(std::min(z1 + 1, all.size()));
+  const std::size_t z2 = rest.find('\0');
+  const std::string_view mif = all.substr(0, z1);
+  const std::string_view mid = rest.substr(0, std::min(z2, rest.size()));
   fuzz::write_file("f.mif", mif);
-  std::string mid;
-  for (int i = 0; i < 64; ++i) mid += "1,\"a\"\n";
   fuzz::write_file("f.mid", mid);
-  static std::vector<double> x(kMaxVertices), y(kMaxVertices);
+  if (z2 != std::string_view::npos)
+    fuzz::write_file("p.mif", rest.substr(z2 + 1));
+  else
+    fuzz::remove_file("p.mif");
+
   static gisO_ object;
   const int32_t capacity = (flags & 2) ? 8 : kMaxVertices;
   fuzz::run([&] {
     ignoredObjectLevel = (flags >> 2) & 3;
-    if (flags & 16) refMifCoordSys = "COORDSYSEARTHPROJECTION1,0";
+    projectionIsError = ignoredObjectIsError = (flags & 32) != 0;
+    if (flags & 16) refMifCoordSys = mifCleanCoordSys(mifReadCoordSysLine(fuzz::file("p.mif")));
     const int32_t id = gisOpenLayer(fuzz::file("f.mif"), "", "I ", false);
     gisReadHeader(id);
-    // Each object read consumes a line of the file or ends the run: a bound on the calls.
-    int64_t budget = 4 * static_cast<int64_t>(size) + 100;
-    std::string line(200, ' ');
-    while (!layers[id - 1].layerEOF && gisObjectType(id, object)) {
-      fuzz::check(--budget > 0);
-      for (int32_t s = 0; s < object.ns; ++s) {
+    const int32_t columns = gisNumberAttributes(id);
+    std::string line(300, ' ');
+    const auto read_record = [&] {
+      fuzz::check(gisReadRecord(id, object, MutableText(line.data(), line.size())));
+      split_record(line, columns);
+    };
+    for (int pass = (flags & 64) ? 0 : 1; pass < 2; ++pass) {
+      // Each object read consumes a line of the file or ends the run: a bound on the calls.
+      int64_t budget = 4 * static_cast<int64_t>(size) + 100;
+      while (!layers[id - 1].layerEOF && gisObjectType(id, object)) {
         fuzz::check(--budget > 0);
-        int32_t n = 0;
-        double rx = 0, ry = 0, a = 0, l = 0;
-        gisReadObject(id, object, x, y, capacity, n, rx, ry, a, l, (flags & 1) != 0);
-        if (flags & 1) fuzz::check(n <= capacity);
+        if (flags & 128) read_record();
+        fuzz::read_sections(id, object, capacity, (flags & 1) != 0, budget);
+        if (!(flags & 128)) read_record();
       }
-      gisReadRecord(id, object, MutableText(line.data(), line.size()));
+      if (pass == 0) gisGotoBeginningOfData(id);
     }
+    fuzz::check(gisNumberRecords(id) == lines_of(mid));
   });
-  fuzz::run([&] {
+  const auto header_searches = [&] {
     int32_t unit = 0;
     files::OPENFREE(unit, "I ", fuzz::file("f.mif"), 80);
     mifFindCoordSysLine(unit);
@@ -56,6 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       for (int32_t i = 0; i < std::min(columns, 300); ++i) mifReadColumnDefinition(unit, d);
     }
     mifFindDataLine(unit);
-  });
+    int32_t copy = 0;
+    files::OPENFREE(copy, "O ", fuzz::file("copy.mif"), 80);
+    mifCopyHeader(unit, copy);
+  };
+  fuzz::run(header_searches, false);
   return 0;
 }

@@ -8,8 +8,6 @@
 // closed rings of at least four), are written through the layer table and read back by the
 // module's readers: every section must come back with the vertices written, and every
 // record with its values.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,7 +22,7 @@
 #include <vector>
 
 #include "files/units.h"
-#include "fuzz_support.h"
+#include "files_support.h"
 #include "gis/dbf_format.h"
 #include "gis/gis.h"
 #include "gis/write.h"
@@ -176,16 +173,6 @@ void read_back(int32_t id, std::vector<std::vector<Section>>& objects,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
-  static const struct Folder {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("vq2_gis_write_fuzz_" + std::to_string(getpid())))
-                           .string();
-    Folder() { std::filesystem::create_directories(path); }
-    ~Folder() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  } folder;
   if (size > 20000) return 0;
 
   files::echoScreen = false;
@@ -197,8 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   set_column(2, "ID", "Integer", 0);
 
   // Slot 1: a MapInfo layer; slot 2: a shapefile layer with its three sub-files.
-  const std::string mif = folder.path + "/layer";
-  const std::string shp = folder.path + "/split";
+  const std::string mif = fuzz::folder() + "/layer";
+  const std::string shp = fuzz::folder() + "/split";
   GisLayer& m = layers[0];
   m.layerOpen = m.layerIsOutput = true;
   m.layerKind = kMifLayer;
@@ -234,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool* flags[] = {&o.isNone,          &o.isPoint,  &o.isLine, &o.isPline,
                      &o.isPlineMultiple, &o.isRegion, &o.isText, &o.isMultiPoint};
     *flags[kind] = true;
-    const int nv = in.byte() % 40;
+    int nv = in.byte() % 40;
     gisVertexBuffer.nv = nv;
     for (int i = 0; i < std::max(nv, 3); ++i) {
       gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = coordinate(in);
@@ -246,6 +233,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (int k = 0; k < std::max(o.nr, 1); ++k) {
       o.ir[static_cast<std::size_t>(k)] = start;
       start = std::max(start, 1) + 1 + in.byte() % 6;
+    }
+    // The writers refuse a part that starts beyond the vertices, an object of no vertex in a
+    // .mif and a Line of fewer than two: such objects get the vertices they lack.
+    if (kind >= 2 && kind <= 5) {
+      const int needed =
+          std::max({o.ir[static_cast<std::size_t>(std::max(o.nr, 1) - 1)], kind == 2 ? 2 : 1});
+      for (int i = std::max(nv, 3); i < needed; ++i) {
+        gisVertexBuffer.vertexX[static_cast<std::size_t>(i)] = i;
+        gisVertexBuffer.vertexY[static_cast<std::size_t>(i)] = -i;
+      }
+      nv = std::max(nv, needed);
+      gisVertexBuffer.nv = nv;
     }
     std::string line;
     const int length = in.byte() % 48;
@@ -324,8 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   gisInitialise(0, "", "", "");
   gisOutputHeader.gisOutColumns = 1;
   set_column(0, "ID", "Integer", 0);
-  const int32_t wm = gisOpenLayer(folder.path + "/wf.mif", "", "O ", false);
-  const int32_t ws = gisOpenLayer(folder.path + "/wf.shp", "PLR", "O ", false);
+  const int32_t wm = gisOpenLayer(fuzz::folder() + "/wf.mif", "", "O ", false);
+  const int32_t ws = gisOpenLayer(fuzz::folder() + "/wf.shp", "PLR", "O ", false);
   gisWriteHeader(wm);
   gisWriteHeader(ws);
   std::vector<std::vector<Section>> expected[4];  // the .mif, then sub-files P, L and R
@@ -366,7 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const char* inputs[] = {"", "P", "L", "R"};
   for (int k = 0; k < 4; ++k) {
-    const std::string file = folder.path + (k == 0 ? "/wf.mif" : "/wf.shp");
+    const std::string file = fuzz::folder() + (k == 0 ? "/wf.mif" : "/wf.shp");
     int32_t id = gisOpenLayer(file, inputs[k], "I ", false);
     check(id > 0);
     gisReadHeader(id);

@@ -18,8 +18,8 @@
 #include <numbers>
 #include <vector>
 
+#include "files_support.h"
 #include "gis/grid_assign.h"
-#include "gis_read_support.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 // Small-step coordinates (a signed byte / 2) put many vertices exactly on the ray's line.
 // The arrays lie in heap blocks of exactly their sizes, so a read past them is caught by
 // the sanitizers. Every form of the edge filter must give the result of examining every
-// edge. Part-end lists that would be used up while edges remain end the process by design
-// (tested elsewhere); the target recognises them by the walk over the ring list and skips
-// the call.
+// edge. Part-end lists that would be used up while edges remain end the run by design: the
+// tests run with that end caught, every form must end exactly on the inputs that a plain walk
+// over the ring list finds short, and only the others reach the exported entry points (which
+// stop any exception).
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -80,16 +81,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check(::INSIDE_POLYGON_8(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts) == 0);
     return 0;
   }
-  if (!part_ends_suffice(static_cast<int64_t>(n), ends)) return 0;
+  bool every = false;
+  const bool ended = vq2::fuzz::ends_run(
+      [&] { every = inside_ring_list(x, y, xs, ys, xmin, ends, 1, EdgeScan::Every); });
+  check(ended == !part_ends_suffice(static_cast<int64_t>(n), ends));
+  for (EdgeScan form : {EdgeScan::FilteredPortable, EdgeScan::FilteredAvx2}) {
+    bool inside = false;
+    check(vq2::fuzz::ends_run(
+              [&] { inside = inside_ring_list(x, y, xs, ys, xmin, ends, 1, form); }) == ended);
+    check(ended || inside == every);
+  }
+  if (ended) return 0;
 
   const int32_t count = static_cast<int32_t>(n), parts = static_cast<int32_t>(np);
   const int32_t exported =
       eight ? ::INSIDE_POLYGON_8(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts)
             : ::INSIDE_POLYGON(&x, &y, px.get(), py.get(), &count, &xmin, pend.get(), &parts);
   check(exported == 0 || exported == -1);
-  const bool every = inside_ring_list(x, y, xs, ys, xmin, ends, 1, EdgeScan::Every);
   check((exported == -1) == every);
-  for (EdgeScan form : {EdgeScan::FilteredPortable, EdgeScan::FilteredAvx2})
-    check(inside_ring_list(x, y, xs, ys, xmin, ends, 1, form) == every);
   return 0;
 }

@@ -1,15 +1,12 @@
 // Fuzzes the re-reading of a messages CSV file: the input is the file. Every line is issued
 // again as a message (counted, not printed) or ends the re-reading with WARNING 0300; the
 // message record must be clear afterwards.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
-#include "fuzz_support.h"
+#include "files_support.h"
 #include "gis/gis.h"
 #include "gis/write.h"
 #include "messages/messages.h"
@@ -22,22 +19,10 @@ using vq2::fuzz::check;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
   (void)quiet;
-  // The file of the inputs, removed when the program ends.
-  static const struct InputFile {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("vq2_messages_csv_fuzz_" + std::to_string(getpid()) + ".csv"))
-                           .string();
-    ~InputFile() {
-      std::error_code ec;
-      std::filesystem::remove(path, ec);
-    }
-  } input;
-  const std::string& path = input.path;
   if (size > 100000) return 0;
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  vq2::fuzz::write_file("messages.csv",
+                        std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string path = vq2::fuzz::file("messages.csv");
 
   vq2::platform::OpenOptions options;
   options.status = vq2::platform::FileStatus::Old;

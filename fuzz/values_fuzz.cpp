@@ -3,9 +3,10 @@
 //
 // Input: byte 0 picks n (the field number or column) and the result length, byte 1 the
 // separator length; the rest is split at its first newline into a keyword and a line. Texts
-// reach the library in heap blocks of exactly their length. The fatal paths (a keyword
-// without "=", a value that is no number) end the process and are left out here; the
-// harness decides beforehand whether a call would take them.
+// reach the library in heap blocks of exactly their length. A keyword without "=" and a
+// value that is no number end the run: the extractors run with that end caught, and a plain
+// model of the two conditions must tell exactly which calls end it. The exported entry
+// points stop any exception, so they are called only where the run goes on.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -47,30 +48,34 @@ bool lacks_equals_sign(std::string_view line, std::string_view low, std::string_
 
 void extractors(std::string_view line, std::string_view keyword, int32_t n,
                 std::size_t result_len) {
+  using vq2::fuzz::ends_run;
   const std::string low = lower(line);
-  if (lacks_equals_sign(line, low, keyword)) return;
+  std::string value, rem;
+  const bool ended = ends_run([&] { value = vq2::text::EXTRACTSTRING(line, low, keyword, n); });
+  check(ended == lacks_equals_sign(line, low, keyword));
+  check(ends_run([&] { rem = vq2::text::EXTRACTSTRINGREM(line, low, keyword, n); }) == ended);
+  if (ended) return;
   Buffer l(line), lo(low), k(keyword), out(std::string(result_len, '#'));
   EXTRACTSTRING(out.data(), out.size(), l.data(), lo.data(), k.data(), &n, l.size(), lo.size(),
                 k.size());
-  const std::string value = vq2::text::EXTRACTSTRING(line, low, keyword, n);
   check(out.str() == vq2::padded(value, result_len));
   check(value.find_first_of("\"'") == std::string::npos);
   check(value.empty() || value.front() != ' ');
-  const std::string rem = vq2::text::EXTRACTSTRINGREM(line, low, keyword, n);
   check(rem.starts_with(value) || value.empty());
 
-  // The conversions, when they would succeed, read the whole value.
+  // The conversions read the whole value, or end the run when it is no number.
   int32_t first = 0, i = 0;
-  if (vq2::is_blank(value) ||
-      (vq2::platform::ListReader(value).read(first) && vq2::platform::read_i(value, i))) {
-    const int32_t got = vq2::text::EXTRACTINTEGER(line, low, keyword, n, -12345);
-    check(got == (vq2::is_blank(value) ? -12345 : i));
-  }
+  const bool integer = vq2::is_blank(value) || (vq2::platform::ListReader(value).read(first) &&
+                                                vq2::platform::read_i(value, i));
+  int32_t got_i = 0;
+  check(ends_run([&] { got_i = vq2::text::EXTRACTINTEGER(line, low, keyword, n, -12345); }) ==
+        !integer);
+  if (integer) check(got_i == (vq2::is_blank(value) ? -12345 : i));
   double x = 0.0;
-  if (vq2::is_blank(value) || vq2::platform::read_f(value, 0, x)) {
-    const double got = vq2::text::EXTRACTREAL(line, low, keyword, n, 0.5);
-    check(got == (vq2::is_blank(value) ? 0.5 : x));
-  }
+  const bool real = vq2::is_blank(value) || vq2::platform::read_f(value, 0, x);
+  double got_x = 0.0;
+  check(ends_run([&] { got_x = vq2::text::EXTRACTREAL(line, low, keyword, n, 0.5); }) == !real);
+  if (real) check(got_x == (vq2::is_blank(value) ? 0.5 : x));
 }
 
 void commas_and_words(std::string_view line) {

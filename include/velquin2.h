@@ -247,10 +247,10 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
  * The first message issued (by DMESSAGE or DMESSAGEXY) blanks every text member that still
  * holds only the NUL characters of the load, so a first DMESSAGECLEAR may be left out. */
 VQ2_API void DMESSAGE(const int32_t* n);
-/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0) counts as
- * none, and y then receives the place of the message in the column of such messages. Pass
- * copies of msgX0 and msgY0, never the members themselves. n = -99 issues without any
- * printing or CSV line. */
+/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0), or one
+ * whose x or y is not finite, counts as none, and y then receives the place of the message
+ * in the column of such messages. Pass copies of msgX0 and msgY0, never the members
+ * themselves. n = -99 issues without any printing or CSV line. */
 VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
 VQ2_API void DMESSAGECLEAR(void);
 VQ2_API void DMESSAGERESETCOUNTERS(void);
@@ -275,11 +275,14 @@ VQ2_API void DLINE(const int32_t* unit);
  *                        "DX" direct access read/write (must exist)
  *   "IO"                 text, opened or created
  * Missing names are asked for, locked outputs retried and missing folders created as the
- * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process.
+ * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process. Names are
+ * worked in 1000 characters: a longer name is never cut and opened, the run ends with
+ * "File name too long - " and the routine's name.
  */
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
    resets the settings; stored names are kept. Optional: the tables hold these values (with
-   m = 9) from load. */
+   m = 9) from load. An n above 2147482647 ends the run with "Unit number too large -
+   INITUNITS" and changes nothing. */
 VQ2_API void INITUNITS(const int32_t* n);
 /* Opens fixed slot fileNumber under its stored name; a slot without a name is asked for one
    when mode > 0, else the run ends. */
@@ -302,9 +305,11 @@ VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const
    "DE". */
 VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
-/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. */
+/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. Output that
+   cannot be written at the close is reported on the console, naming the file. */
 VQ2_API void CLOSER(int32_t* unit);
-/* Closes every open slot; the log unit setting becomes 0. */
+/* Closes every open slot, reporting output that cannot be written as CLOSER does; the log
+   unit setting becomes 0. */
 VQ2_API void CLOSEALL(void);
 /* 101 (.mif), 102 (.mid), 111 (.12da) for a dynamic slot's unit, else 0. */
 VQ2_API int32_t UNITTYPE(const int32_t* unit);
@@ -315,7 +320,9 @@ VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
 VQ2_API void CLEARNAME(const int32_t* fileNumber);
 /* The general open routine on a unit of the caller's choice; name receives the name as
    used; unit becomes 0 when an append to an existing file failed. nameLength and mode are
-   not used. */
+   not used. A name typed at the prompt that name_len (or the 80 characters of the reply)
+   cannot hold is asked for again; a name that would become longer than name_len in copy
+   mode ends the run. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);

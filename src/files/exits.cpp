@@ -44,7 +44,13 @@ void exit_prompt() {
 bool exit_in_progress() noexcept { return g_exit_depth > 0; }
 
 void EXITS() {
-  if (g_exit_depth++ > 0) {
+  // The process ends below. When the end-process hook turns that end into an exception
+  // instead (fuzz targets), the depth goes back, so that the next run exits in full again.
+  struct Depth {
+    Depth() { ++g_exit_depth; }
+    ~Depth() { --g_exit_depth; }
+  } depth;
+  if (g_exit_depth > 1) {
     // Entered again from one of its own steps: keep what the units hold and end at once.
     if (g_exit_depth == 2 && !skipCloseOnExit) close_open_slots();
     platform::end_process(kExitStatus);

@@ -117,8 +117,13 @@ platform::OpenOptions options_of(const KindRow& k) {
 
 // Texts of the lock and folder boxes are cut at this length.
 constexpr std::size_t kBoxTextLength = 256;
-// The console reply to the name prompt is read as this many characters.
+// The console reply to the name prompt is read as this many characters; a longer name is
+// asked for again rather than cut.
 constexpr std::size_t kReplyLength = 80;
+
+// A name that the caller's text could not hand back whole, or that is longer than the
+// library's name length, is never opened.
+constexpr std::string_view kNameTooLong = "File name too long - OPENFILE";
 
 std::string_view name_of(MutableText name) { return trimmed(view(name)); }
 
@@ -135,8 +140,9 @@ std::string read_reply() {
 
 // ---- Name prompt -------------------------------------------------------------------------------
 
-// Asks for the file name; name receives a new name or keeps its own.
-void name_prompt(MutableText name, std::string_view description) {
+// Asks for the file name; name receives a new name or keeps its own. A typed name longer
+// than limit characters (the caller's text) or than the reply is asked for again.
+void name_prompt(MutableText name, std::string_view description, std::size_t limit) {
   if (windowMode) {
     std::string text = program_caption();
     text += " FILE and/or path";
@@ -155,22 +161,32 @@ void name_prompt(MutableText name, std::string_view description) {
   }
   // The description counts up to its last character that is neither blank nor NUL.
   const std::size_t n = significant_length(description);
-  if (n > 0) {
-    std::string text = "What is the ";
-    text.append(description.substr(0, n));
-    text += " file name? ";
-    platform::console::write(text, false);
-  } else {
+  const std::size_t fits = std::min(kReplyLength, limit);
+  for (;;) {
+    if (n > 0) {
+      std::string text = "What is the ";
+      text.append(description.substr(0, n));
+      text += " file name? ";
+      platform::console::write(text, false);
+    } else {
+      platform::console::write("");
+      platform::console::write("Check file exists and press enter or enter another file name: ",
+                               false);
+    }
+    const std::string reply = read_reply();
+    const std::string_view typed = stripped(reply);
+    if (typed.empty()) {
+      platform::console::write("");
+      platform::console::write("No file name entered.  Trying file again...");
+      return;
+    }
+    if (typed.size() <= fits) {
+      put(name, typed);
+      return;
+    }
     platform::console::write("");
-    platform::console::write("Check file exists and press enter or enter another file name: ",
-                             false);
-  }
-  const std::string reply(cut(read_reply(), kReplyLength));
-  if (is_blank(reply)) {
-    platform::console::write("");
-    platform::console::write("No file name entered.  Trying file again...");
-  } else {
-    put(name, without_leading(reply));
+    platform::console::write("File name too long (at most " + std::to_string(fits) +
+                             " characters).  Please enter a shorter file name.");
   }
 }
 
@@ -290,14 +306,17 @@ void copy_input(MutableText name) {
 }
 
 // Copy mode before an output file is opened: the name moves into the mirror of its folder,
-// with its extension in lower case.
-void redirect_output(MutableText name) {
+// with its extension in lower case. A mirror name longer than limit ends the run before the
+// mirror folder is made.
+void redirect_output(MutableText name, std::size_t limit) {
   const std::string path(name_of(name));
   const std::string mirror = mirror_folder(paths::FILEFOLDERPATH(path));
-  make_mirror(mirror);
   // Joined directly (not by ADDFOLDER), so that no name can place the file outside the
   // mirror.
-  put(name, mirror + paths::FILENAME(path) + paths::FILEEXT(path));
+  const std::string redirected = mirror + paths::FILENAME(path) + paths::FILEEXT(path);
+  if (redirected.size() > limit) stop(kNameTooLong);
+  make_mirror(mirror);
+  put(name, redirected);
 }
 
 // ---- Output open loop --------------------------------------------------------------------------
@@ -438,17 +457,18 @@ void open_output(int32_t& unit, MutableText name, const KindRow& kind, bool exis
 
 // ---- Main sequence -----------------------------------------------------------------------------
 
+// limit: the longest name that the caller's text takes back whole.
 void open_file(int32_t& unit, MutableText name, std::string_view kindText,
-               std::string_view description, int32_t log) {
+               std::string_view description, int32_t log, std::size_t limit) {
   const KindRow* kind = find_kind(kindText);
   const bool input = kind && kind->group == Group::Input;
   const bool opens = kind != nullptr;
-  if (is_blank(view(name))) name_prompt(name, description);
+  if (is_blank(view(name))) name_prompt(name, description, limit);
   for (;;) {
     paths::CLEANPATH(name);
     // An output or "IO" open never tries a blank name: it asks for one again.
     if (opens && !input && is_blank(view(name))) {
-      name_prompt(name, description);
+      name_prompt(name, description, limit);
       continue;
     }
     const std::string extension = paths::FILEEXT(view(name));
@@ -468,7 +488,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     const char first = kindText.empty() ? ' ' : kindText[0];
     if (status.opened && !input && first != 'A' && first != 'S' &&
         !offer_close(name, status.unit)) {
-      name_prompt(name, description);
+      name_prompt(name, description, limit);
       continue;
     }
 
@@ -477,7 +497,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
         console_and_log(log, "");
         console_and_log(log,
                         "CHECK 0008 - " + quoted(name_of(name)) + " cannot be found or opened.");
-        name_prompt(name, description);
+        name_prompt(name, description, limit);
         continue;
       }
       platform::open_unit_or_end(unit, name_of(name), options_of(*kind));
@@ -486,7 +506,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
       return;
     }
     if (kind && kind->group == Group::Output) {
-      if (copyInputs) redirect_output(name);
+      if (copyInputs) redirect_output(name, limit);
       open_output(unit, name, *kind, status.exists, log);
       return;
     }
@@ -504,10 +524,12 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
 
 void OPENFILE(int32_t& unit, MutableText name, int32_t /*nameLength*/, std::string_view kind,
               std::string_view description, int32_t /*mode*/, int32_t log) {
-  // Worked in at least the name length of the library, so that a name that grows (a drive
-  // letter, the mirror folder) is opened whole even when the caller's text is shorter.
+  // The path routines work in the library's name length: a longer name would be cut there.
+  if (stripped(view(name)).size() > kNameLength) stop(kNameTooLong);
+  // Worked in at least the name length of the library; every name opened is one that the
+  // caller's text hands back whole.
   std::string work = padded(view(name), std::max(name.size(), kNameLength));
-  open_file(unit, MutableText(work), kind, description, log);
+  open_file(unit, MutableText(work), kind, description, log, std::min(name.size(), kNameLength));
   put(name, work);
 }
 

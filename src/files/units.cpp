@@ -1,5 +1,7 @@
 #include "files/units.h"
 
+#include <limits>
+
 #include "files/exits.h"
 #include "files/notes.h"
 #include "messages/config.h"
@@ -110,6 +112,10 @@ constinit DynamicFileSlots dynamicFileSlots = initial_dynamic_slots();
 // ---- Routines --------------------------------------------------------------------------------
 
 void INITUNITS(int32_t n) {
+  // The dynamic units run up to m + 1000: a larger number would leave units beyond the
+  // 32-bit range, which the file service cannot open. Refused before anything changes.
+  if (n > std::numeric_limits<int32_t>::max() - kDynamicSlots)
+    stop("Unit number too large - INITUNITS");
   const int32_t m = std::max(n, kFirstBase);
   for (int i = 0; i < kFixedSlots; ++i) {
     fixedFileSlots.unit[i] = m - kFixedSlots + 1 + i;
@@ -144,11 +150,11 @@ int32_t UNITTYPE(int32_t unit) {
 
 void close_open_slots() {
   for (int i = 0; i < kFixedSlots; ++i) {
-    if (fixedFileSlots.open[i]) platform::close_unit(fixedFileSlots.unit[i]);
+    if (fixedFileSlots.open[i]) platform::close_unit_reporting(fixedFileSlots.unit[i]);
     fixedFileSlots.open[i] = false;
   }
   for (int i = 0; i < kDynamicSlots; ++i) {
-    if (dynamicFileSlots.open[i]) platform::close_unit(dynamicFileSlots.unit[i]);
+    if (dynamicFileSlots.open[i]) platform::close_unit_reporting(dynamicFileSlots.unit[i]);
     dynamicFileSlots.open[i] = false;
   }
 }
@@ -186,7 +192,8 @@ void OPENAS(int32_t fileNumber, int32_t& unit, std::string_view name, std::strin
             std::string_view description, int32_t mode) {
   check_opener_file_number(fileNumber);
   const int i = fileNumber - 1;
-  const std::string_view stored = cut(without_leading(name), kNameLength);
+  const std::string_view stored = stripped(name);
+  if (stored.size() > kNameLength) stop("File name too long - OPENAS");
   put(MutableText(fixedFileSlots.name[i]), stored);
   fixedFileSlots.nameLength[i] = static_cast<int32_t>(len_trim(stored));
   OPENER(fileNumber, unit, kind, description, mode);
@@ -229,9 +236,11 @@ void OPENBASE(int32_t& unit, std::string_view kind, std::string_view prefix,
 }
 
 void OPENFREE(int32_t& unit, std::string_view kind, std::string_view name, int32_t recordLength) {
+  const std::string_view given = stripped(name);
+  if (given.size() > kNameLength) stop("File name too long - OPENFREE");
   std::array<char, kNameLength> work;
   const MutableText text(work);
-  put(text, cut(stripped(name), kNameLength));
+  put(text, given);
   if (is_blank(view(text))) empty_name_notice();
   directRecl = recordLength;
   int slot = -1;
@@ -251,25 +260,35 @@ void OPENIO() {
   OPENER(2, output, "F ", "output", 9);
 }
 
-void CLOSER(int32_t& unit) {
+int CLOSER(int32_t& unit) {
   const int32_t u = unit;
   bool* mark = nullptr;
   for (int i = 0; i < kFixedSlots && !mark; ++i)
     if (fixedFileSlots.unit[i] == u) mark = &fixedFileSlots.open[i];
   for (int i = 0; i < kDynamicSlots && !mark; ++i)
     if (dynamicFileSlots.unit[i] == u) mark = &dynamicFileSlots.open[i];
-  if (!mark) return;
+  if (!mark) return platform::kOk;
+  int status = platform::kOk;
   if (*mark && platform::unit_is_open(u)) {
     const std::string note = "...Closed File Unit:" + platform::format_i(u, 4);
     // The log's own close note is written while it is still open.
     const bool closing_log = u == logUnit;
     if (closing_log && (echoLog || verboseEcho)) log_text(logUnit, note);
-    platform::close_unit(u);
+    status = platform::close_unit(u);
     if (echoScreen || verboseEcho) platform::console::write(note);
     if (!closing_log && (echoLog || verboseEcho)) log_text(logUnit, note);
     unit = 0;
   }
   *mark = false;
+  return status;
+}
+
+void CLOSER_reporting(int32_t& unit) {
+  const int32_t u = unit;
+  const std::string name = platform::unit_name(u);
+  const int status = CLOSER(unit);
+  if (status != platform::kOk)
+    platform::console::write(platform::write_failure_report(u, name, status));
 }
 
 void CLEARNAME(int32_t fileNumber) {

@@ -64,6 +64,8 @@ extern DynamicFileSlots dynamicFileSlots;
 
 // Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)), marks
 // them closed and resets the settings. Names already stored in the fixed slots are kept.
+// An n above 2^31-1 - 1000, which would number units beyond the 32-bit range, ends the
+// process with the stop text "Unit number too large - INITUNITS" and changes nothing.
 void INITUNITS(int32_t n);
 
 // The kind of file last opened on a dynamic slot's unit; 0 for any other unit.
@@ -77,7 +79,8 @@ void CLOSEALL();
 // mode is above 0). kind is the two-character open-kind code.
 void OPENER(int32_t fileNumber, int32_t& unit, std::string_view kind, std::string_view description,
             int32_t mode);
-// Stores name in fixed slot fileNumber, then OPENER.
+// Stores name in fixed slot fileNumber, then OPENER. A name longer than kNameLength (without
+// its leading and trailing blanks) ends the process with "File name too long - OPENAS".
 void OPENAS(int32_t fileNumber, int32_t& unit, std::string_view name, std::string_view kind,
             std::string_view description, int32_t mode);
 // Derives the name of a nameless fixed slot from slot 1 and a two-character prefix, then
@@ -87,13 +90,20 @@ void OPENPREFIX(int32_t fileNumber, int32_t& unit, std::string_view kind,
 // Opens prefix + base name of slot 1 + extension on a dynamic slot.
 void OPENBASE(int32_t& unit, std::string_view kind, std::string_view prefix,
               std::string_view extension);
-// Opens the named file on the first free dynamic slot.
+// Opens the named file on the first free dynamic slot. A name longer than kNameLength
+// (without its leading and trailing blanks) ends the process with "File name too long -
+// OPENFREE".
 void OPENFREE(int32_t& unit, std::string_view kind, std::string_view name, int32_t recordLength);
 // Opens fixed slot 1 as input and slot 2 as output.
 void OPENIO();
 
-// Closes the slot with this unit when it is open (with a note) and sets unit to 0.
-void CLOSER(int32_t& unit);
+// Closes the slot with this unit when it is open (with a note) and sets unit to 0. Returns
+// the status of the close: not kOk when the unit's last output could not be written (the
+// unit is closed all the same); kOk when nothing was closed.
+int CLOSER(int32_t& unit);
+// CLOSER for a caller that takes no status (the host): a failure is reported on the console,
+// naming the file.
+void CLOSER_reporting(int32_t& unit);
 
 void CLEARNAME(int32_t fileNumber);
 bool NAMED(int32_t fileNumber);
@@ -103,12 +113,16 @@ std::string GETNAM(int32_t fileNumber);
 // The general open routine: opens the named file on unit as kind prescribes, with the name
 // prompt, drive letters, the already-open question, retries, folder creation and copy mode.
 // name holds the name as used on return; unit becomes 0 when an append open of an existing
-// file failed. nameLength and mode are accepted and not used.
+// file failed. nameLength and mode are accepted and not used. No name is opened that name
+// cannot hand back whole: a name longer than kNameLength, or one that copy mode would make
+// longer than name, ends the process with "File name too long - OPENFILE"; a typed name
+// longer than name (or than the 80-character reply) is asked for again.
 void OPENFILE(int32_t& unit, MutableText name, int32_t nameLength, std::string_view kind,
               std::string_view description, int32_t mode, int32_t log);
 
 // Closes the unit of every open fixed slot, then of every open dynamic slot, and marks them
-// closed; no notes are written (CLOSEALL and EXITS).
+// closed; no notes are written (CLOSEALL and EXITS). Output that cannot be written is
+// reported on the console, naming the file.
 void close_open_slots();
 
 // Marks closed every slot on this unit (the open routine closed it).

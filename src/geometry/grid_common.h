@@ -22,6 +22,12 @@ inline int64_t cell_of(double q) noexcept {
   return static_cast<int64_t>(q) + 1;
 }
 
+// Cell sizes that a grid can be walked with: both positive and finite. Any other size
+// (zero, negative, infinite or NaN) leaves nothing to fill or list.
+inline bool usable_cell_sizes(double dx, double dy) noexcept {
+  return dx > 0.0 && dy > 0.0 && std::isfinite(dx) && std::isfinite(dy);
+}
+
 inline int32_t saturate32(int64_t v) noexcept {
   constexpr int64_t lo = std::numeric_limits<int32_t>::min();
   constexpr int64_t hi = std::numeric_limits<int32_t>::max();

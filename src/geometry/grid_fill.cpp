@@ -6,7 +6,8 @@
 // row are odd in number. The crossings are collected in one of two equivalent ways:
 //   - few crossings for the window (smooth outlines): as a list sorted by column, so that
 //     the count grid is never touched and the marking pass only writes;
-//   - many crossings (spiky outlines): as counts in the caller's count grid.
+//   - many crossings (spiky outlines): as counts in the caller's count grid, or in module
+//     storage sized to the window when the caller gives none.
 // The marking pass then walks the window column by column, in storage order, carrying the
 // inside state of every row in a small vector. Both ways give identical marks, counts and
 // values: only the parity of the crossings at each index matters.
@@ -80,6 +81,10 @@ std::vector<uint8_t> g_inside;        // inside state of every window row
 std::vector<uint64_t> g_events;       // (column - imin) << 32 | (row - jmin), unsorted
 std::vector<uint32_t> g_eventRows;    // rows of the crossings, grouped by column
 std::vector<uint32_t> g_columnStart;  // first crossing of each column in g_eventRows
+std::vector<uint8_t> g_counts;        // crossing counts of the window, when the caller gives none
+
+// Window counts up to this size stay for later calls; larger ones are released after the fill.
+constexpr std::size_t kKeptCounts = std::size_t{1} << 24;
 
 // Crossings of one edge: emit(j, col) for each scan line j it crosses whose column is not
 // right of the window, col clamped to imin when left of it.
@@ -201,8 +206,10 @@ inline void mark_column(const Fill& f, int64_t i, const uint8_t* in, int64_t nro
                         int64_t insideRows, const std::vector<Run>* runs) {
   const std::size_t off = static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(f.ldj) +
                           static_cast<std::size_t>(f.jmin - 1);
-  uint8_t* mk = f.mark + off;
-  if (f.clear) {
+  uint8_t* mk = f.mark == nullptr ? nullptr : f.mark + off;
+  if (mk == nullptr) {
+    // No marks kept.
+  } else if (f.clear) {
     std::memcpy(mk, in, static_cast<std::size_t>(nrows));
   } else if (insideRows > 0) {
     if (runs) {
@@ -268,12 +275,21 @@ int64_t fill_sparse(const Fill& f, int64_t crossings) {
   return total;
 }
 
-// The crossings as counts in the caller's count grid; returns the number of indices marked.
+// The crossings as counts in the caller's count grid, addressed by target index, or else in
+// the module's counts of the window alone; returns the number of indices marked.
 int64_t fill_dense(const Fill& f, uint8_t* counts) {
   const int64_t nrows = f.jmax - f.jmin + 1;
+  int64_t j0 = 1, i0 = 1, stride = f.ldj;
+  if (counts == nullptr) {
+    g_counts.resize(static_cast<std::size_t>(nrows * (f.imax - f.imin + 1)));
+    counts = g_counts.data();
+    j0 = f.jmin;
+    i0 = f.imin;
+    stride = nrows;
+  }
   const auto offset = [&](int64_t j, int64_t i) {
-    return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(f.ldj) +
-           static_cast<std::size_t>(j - 1);
+    return static_cast<std::size_t>(i - i0) * static_cast<std::size_t>(stride) +
+           static_cast<std::size_t>(j - j0);
   };
   for (int64_t i = f.imin; i <= f.imax; ++i)
     std::memset(counts + offset(f.jmin, i), 0, static_cast<std::size_t>(nrows));
@@ -294,6 +310,7 @@ int64_t fill_dense(const Fill& f, uint8_t* counts) {
     mark_column(f, i, in, nrows, insideRows, nullptr);
     total += insideRows;
   }
+  if (g_counts.capacity() > kKeptCounts) g_counts = {};
   return total;
 }
 
@@ -307,8 +324,9 @@ void fill(uint8_t* mark, uint8_t* crossings, int32_t* itarget, double* rtarget, 
   const int64_t jlow = jOffset >= 1 ? jOffset : 1;
   const int64_t ilow = iOffset >= 1 ? iOffset : 1;
 
-  // Bounding box; a vertex that is not finite, or no vertex at all, leaves nothing to fill.
-  bool usable = dx > 0.0 && dy > 0.0 && n >= 1 && x != nullptr && y != nullptr;
+  // Bounding box; cell sizes that are not positive and finite, a vertex that is not finite,
+  // or no vertex at all leave nothing to fill.
+  bool usable = grid::usable_cell_sizes(dx, dy) && n >= 1 && x != nullptr && y != nullptr;
   double xmin = 0.0, xmax = 0.0, ymin = 0.0, ymax = 0.0;
   if (usable) {
     xmin = xmax = x[0];

@@ -25,7 +25,9 @@ namespace vq2::geometry {
 //
 // mark, crossings: one-byte grids ldj by ldi; marks of indices found inside become 1, other
 //   marks keep their content unless clear asks to zero the window first. crossings is work
-//   storage whose content is not defined afterwards.
+//   storage whose content is not defined afterwards. A null mark keeps no marks; a null
+//   crossings has the crossings counted in module storage sized to the window (an allocation
+//   failure throws std::bad_alloc).
 // itarget, rtarget: the integer and real targets (ldj by ldi); only the one that the mode
 //   selects is touched, and only when assign is true. May be null when not used.
 // jOffset, iOffset: the frame's offsets; they bound the window (its low end is the offset
@@ -36,9 +38,9 @@ namespace vq2::geometry {
 //   rtarget; otherwise (triangle mode, n = 5 only) the value interpolated in the triangle
 //   x(1..3), y(1..3), z(1..3) at (i dx, j dy). add adds instead of replacing.
 // Window outputs jmin, imin, jmax, imax; count = indices marked inside by this call.
-// An empty window, cell sizes that are not positive, a vertex coordinate that is not finite
-// or no vertex give count 0 and leave every grid untouched. A part-end list that does not
-// fit the vertex list ends the process with the message
+// An empty window, cell sizes that are not positive and finite, a vertex coordinate that is
+// not finite or no vertex give count 0 and leave every grid untouched. A part-end list that
+// does not fit the vertex list ends the process with the message
 // "Invalid number of polygons in region sent to grid_inside_polygon routine [1] - contact".
 void grid_inside_polygon(uint8_t* mark, uint8_t* crossings, int32_t* itarget, double* rtarget,
                          int32_t ldj, int32_t ldi, double dx, double dy, int32_t jOffset,

@@ -81,7 +81,7 @@ struct Segment {
 // positive, coordinates that are not finite, or cells whose indices do not fit the 32-bit
 // lists. (Test lines that overflow are harmless: they find no crossing.)
 bool make_segment(double x1, double y1, double x2, double y2, double dx, double dy, Segment& g) {
-  if (!(dx > 0.0 && dy > 0.0 && std::isfinite(dx) && std::isfinite(dy))) return false;
+  if (!grid::usable_cell_sizes(dx, dy)) return false;
   if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2)))
     return false;
   g = Segment{x1,

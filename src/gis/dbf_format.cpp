@@ -119,13 +119,20 @@ void dbf_append_record(std::span<const std::string> values, std::span<const int3
   const std::size_t n = std::min({values.size(), lengths.size(), types.size()});
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t w = static_cast<std::size_t>(std::max(lengths[i], 0));
-    const std::size_t l = len_trim(cut(values[i], w));
-    const std::string_view v(values[i].data(), l);
     if (types[i] == 'C' || types[i] == 'c') {
-      out += v;
+      const std::size_t l = len_trim(cut(values[i], w));
+      out.append(values[i], 0, l);
       out.append(w - l, ' ');
+      continue;
+    }
+    // A number is right-aligned, so its leading blanks are padding; one too wide for its
+    // field fills it with asterisks (a missing value to dBASE readers), since any part of
+    // it would be a different number.
+    const std::string_view v = stripped(values[i]);
+    if (v.size() > w) {
+      out.append(w, '*');
     } else {
-      out.append(w - l, ' ');
+      out.append(w - v.size(), ' ');
       out += v;
     }
   }

@@ -61,9 +61,10 @@ std::string dbf_descriptor_end(int32_t length, int32_t decimals);  // bytes 16 t
 bool dbf_split_values(std::string_view line, int32_t n, std::span<std::string> values);
 
 // Appends one record: the deletion flag (a blank), then every field in exactly its length:
-// for type "C" or "c" the value left-aligned and blank-padded, for any other type
-// right-aligned after blanks. A value longer than its field is cut; leading blanks of a
-// value are kept. A length below 1 counts as 0.
+// for type "C" or "c" the value left-aligned and blank-padded (cut when longer than its
+// field, leading blanks kept), for any other type the value without its blanks
+// right-aligned after blanks, or asterisks filling the field when it is wider. A length
+// below 1 counts as 0.
 void dbf_append_record(std::span<const std::string> values, std::span<const int32_t> lengths,
                        std::span<const char> types, std::string& out);
 

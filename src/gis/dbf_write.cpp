@@ -106,8 +106,9 @@ void dbfFinish(DbfState& state) {
       platform::write_bytes(state.dbfUnit, &end, 1) == 0 &&
       platform::seek_unit(state.dbfUnit, 4) == 0 &&
       platform::write_number(state.dbfUnit, state.dbfRecordCount, platform::ByteOrder::Little) == 0;
-  if (!ok) gisFatal("ERROR 0413 - Rewriting .shp/.dbf file headers with final information.");
-  files::CLOSER(state.dbfUnit);
+  // The records still held for the unit are written when it is closed.
+  const bool closed = files::CLOSER(state.dbfUnit) == 0;
+  if (!ok || !closed) gisFatal(kFinalRewriteError);
 }
 
 }  // namespace vq2::gis

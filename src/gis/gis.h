@@ -3,8 +3,9 @@
 // the exit routine reaches it through files::close_gis_layers.
 //
 // A gisID is a slot number 1 to 100. A routine given a gisID outside 1 to 100 reports the
-// internal failure "Should not be here <routine>[gisID=0] - please contact ..." and ends the
-// run through EXITS (gisCloseLayer excepted: it prints a SOFTWARE CHECK line and returns).
+// internal failure "Should not be here <routine>[gisID=<id>] - please contact ..." (<id> 0
+// for an id below 1, the id itself above 100) and ends the run through EXITS (gisCloseLayer
+// excepted: it prints a SOFTWARE CHECK line and returns).
 //
 // Texts are whole blank-padded buffers (trailing blanks ignored unless a routine says
 // otherwise); text results are built strings that the caller cuts or pads.
@@ -43,9 +44,9 @@ void gisSetMessage(std::string_view line1, std::string_view line2 = {}, std::str
 // support ("... - please contact" or "....  Please contact").
 std::string with_support(std::string_view text);
 
-// The console line "Should not be here <name>[gisID=0] - please contact <support>." and
-// EXITS, for a gisID outside 1 to 100.
-[[noreturn]] void bad_gis_id(std::string_view routine);
+// The console line "Should not be here <name>[gisID=<id>] - please contact <support>." and
+// EXITS, for a gisID outside 1 to 100: <id> is 0 for an id below 1, the id itself above 100.
+[[noreturn]] void bad_gis_id(std::string_view routine, int32_t gisID);
 // An empty console line, "Should not be here [<name>] - please contact <support>." and EXITS,
 // for a slot of an unexpected kind.
 [[noreturn]] void bad_layer_kind(std::string_view routine);
@@ -81,6 +82,10 @@ void OpenmifFile(std::string_view file, int32_t& mifUnit, int32_t& midUnit, std:
                  bool attributeOnly);
 bool OpenshpFile(std::string_view file, std::string_view letter, int32_t& dbfUnit, ShpState& shp,
                  std::string_view mode, bool attributeOnly);
+// The shapefile that a shapefile layer named file with these letters reads or writes: the
+// file itself when the letters (their first 8 characters) are blank, else the file without
+// its extension, "_", the letters and ".shp" (pits.shp with P is pits_P.shp).
+std::string letter_shapefile(std::string_view file, std::string_view letters);
 // The line upper-cased and left-adjusted, in 1000 characters.
 std::string prjNormaliseLine(std::string_view line);
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -40,48 +39,18 @@ std::array<int32_t, kCellListLimit> g_cellJ, g_cellI;
 Text<kDataLine> g_attributeLine;
 gisO_ g_object;  // the object record of gisAssignLayerToGrid
 
-// The mark and count grids of the region fills, one byte per target element. Kept from one
-// region to the next while they are large enough, so that a layer of many regions obtains
-// them once; released when the layer being assigned reaches its end. The fills read neither
-// grid outside the window they write first, so their content needs no clearing.
-struct ByteGrids {
-  std::unique_ptr<uint8_t[]> mark;
-  std::unique_ptr<uint8_t[]> count;
-  std::size_t size = 0;
-};
-ByteGrids g_grids;
+// A region's fills keep no mark grid unless the caller asks for the marks, and count their
+// crossings in storage sized to the fill's window (the fill's own, reused by later calls),
+// so that a small region costs storage and time for its window, not for the whole grid.
 
-// No block larger than this can be mapped into a 64-bit process (47-bit user address space).
+// A region of target arrays with more elements than a byte grid of a 64-bit process can hold
+// (47-bit user address space) fails as work grids that cannot be obtained.
 constexpr uint64_t kLargestBlock = uint64_t{1} << 47;
 
 [[noreturn]] void no_memory() {
   platform::console::write(
       "ERROR - Could not allocate memory (RAM) for Inside Region == Method B.");
   files::EXITS();
-}
-
-// Makes both grids hold at least bytes elements.
-void obtain_grids(uint64_t bytes) {
-  if (bytes <= g_grids.size) return;
-  g_grids.mark.reset();
-  g_grids.count.reset();
-  g_grids.size = 0;
-  if (bytes > kLargestBlock) no_memory();
-  const auto n = static_cast<std::size_t>(bytes);
-  g_grids.mark.reset(new (std::nothrow) uint8_t[n]);
-  g_grids.count.reset(new (std::nothrow) uint8_t[n]);
-  if (!g_grids.mark || !g_grids.count) {
-    g_grids.mark.reset();
-    g_grids.count.reset();
-    no_memory();
-  }
-  g_grids.size = n;
-}
-
-void release_grids() noexcept {
-  g_grids.mark.reset();
-  g_grids.count.reset();
-  g_grids.size = 0;
 }
 
 // ---- Caller arguments ------------------------------------------------------------------------
@@ -263,11 +232,10 @@ int64_t assign_region(const Assignment& a, const gisO_& o, int32_t n, GridWindow
   }
 
   // The mark grid starts all 0 for the section. Marks asked for are made in the caller's
-  // array itself, which then holds the section's mark grid; otherwise the module's grid
-  // serves, whose content outside a fill's window is never read.
+  // array itself, which then holds the section's mark grid; otherwise none is kept.
   const uint64_t elements = grid_elements(f);
-  obtain_grids(std::max<uint64_t>(elements, 1));
-  uint8_t* mark = g_grids.mark.get();
+  if (elements > kLargestBlock) no_memory();
+  uint8_t* mark = nullptr;
   if (!a.insideMark.empty()) {
     std::memset(a.insideMark.data(), 0, static_cast<std::size_t>(elements));
     mark = a.insideMark.data();
@@ -288,12 +256,16 @@ int64_t assign_region(const Assignment& a, const gisO_& o, int32_t n, GridWindow
       g_worldY[v] = g_localY[v] + sy;
     }
     int32_t inside = 0;
-    geometry::grid_inside_polygon(
-        mark, g_grids.count.get(), fill.integerTarget.empty() ? nullptr : fill.integerTarget.data(),
-        fill.realTarget.empty() ? nullptr : fill.realTarget.data(), f.gridLdj, f.gridLdi, f.gridDx,
-        f.gridDy, f.gridJOffset, f.gridIOffset, true, assign, integer, true, a.value,
-        a.m.gridAddValue, jmin, imin, jmax, imax, inside, g_worldX.data(), g_worldY.data(), nullptr,
-        n, o.ir.data(), np);
+    try {
+      geometry::grid_inside_polygon(
+          mark, nullptr, fill.integerTarget.empty() ? nullptr : fill.integerTarget.data(),
+          fill.realTarget.empty() ? nullptr : fill.realTarget.data(), f.gridLdj, f.gridLdi,
+          f.gridDx, f.gridDy, f.gridJOffset, f.gridIOffset, true, assign, integer, true, a.value,
+          a.m.gridAddValue, jmin, imin, jmax, imax, inside, g_worldX.data(), g_worldY.data(),
+          nullptr, n, o.ir.data(), np);
+    } catch (const std::bad_alloc&) {
+      no_memory();
+    }
     count += inside;
   }
   if (window) *window = {jmin, imin, jmax, imax};
@@ -312,6 +284,7 @@ void assign_section(const Assignment& a, const gisO_& o, int32_t n, int32_t& gri
     line += " vertices /" + platform::format_i(o.nr, 3) + " polygons) assigned " + value + " to";
   else
     line += " vertices) assigned a value of " + value + " to";
+  // The line stays open until its count is known; a failure's message on the way follows it.
   platform::console::write(line, false);
 
   const bool sizes = std::isfinite(a.f.gridDx) && std::isfinite(a.f.gridDy) && a.f.gridDx > 0.0 &&
@@ -408,10 +381,7 @@ void gisAssignLayerToGrid(int32_t gisID, const gisGridFrame& frame, const GridAs
   GisLayer& layer = checked_layer(gisID, kRoutine);
   check_targets(frame, targets, kRoutine);
   gisO_& o = g_object;
-  if (!next_object(layer, gisID, o)) {
-    release_grids();
-    return;
-  }
+  if (!next_object(layer, gisID, o)) return;
   const bool recordRead = gisReadRecord(gisID, o, text_span(g_attributeLine));
   const double value = recordRead ? first_value() : 0.0;
   if (kind_of(o) == Kind::Other || !recordRead) {
@@ -421,7 +391,6 @@ void gisAssignLayerToGrid(int32_t gisID, const gisGridFrame& frame, const GridAs
     assign_layer_sections(gisID, o, make_assignment(frame, mode, targets, value, {}), gridCount,
                           nullptr);
   }
-  if (layer.layerEOF) release_grids();
 }
 
 void gisAssignObjectsToGrid(int32_t gisID, gisO_& object, const gisGridFrame& frame,
@@ -457,10 +426,7 @@ void gisAssignObjectsToGrid(int32_t gisID, gisO_& object, const gisGridFrame& fr
 
   GisLayer& layer = checked_layer(gisID, kRoutine);
   for (;;) {
-    if (!next_object(layer, gisID, object)) {
-      release_grids();
-      return;
-    }
+    if (!next_object(layer, gisID, object)) return;
     // An object without a readable record is passed over; the search goes on.
     if (gisReadRecord(gisID, object, text_span(g_attributeLine))) break;
     consume_sections(gisID, object);
@@ -474,7 +440,6 @@ void gisAssignObjectsToGrid(int32_t gisID, gisO_& object, const gisGridFrame& fr
                           make_assignment(frame, mode, targets, value, gridInsideMark), gridCount,
                           &window);
   }
-  if (layer.layerEOF) release_grids();
 }
 
 }  // namespace vq2::gis

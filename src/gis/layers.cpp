@@ -6,6 +6,7 @@
 #include "files/notes.h"
 #include "files/units.h"
 #include "gis/gis.h"
+#include "gis/write.h"
 #include "paths/paths.h"
 #include "platform/console.h"
 #include "platform/units.h"
@@ -32,10 +33,10 @@ bool is_mode(std::string_view mode, std::string_view code) { return padded(mode,
 }  // namespace
 
 void gisInitialiseLayer(int32_t gisID) {
-  if (gisID < 1 || gisID > kMaxLayers) bad_gis_id("gisInitialiseLayer");
-  GisLayer& layer = layers[static_cast<std::size_t>(gisID - 1)];
+  GisLayer& layer = checked_layer(gisID, "gisInitialiseLayer");
   layer.layerKind = kFreeSlot;
   blank_text(layer.layerFileName);
+  blank_text(layer.layerReadFile);
   layer.layerEOF = false;
   layer.layerIsOutput = false;
   set_default(layer.header);
@@ -69,7 +70,12 @@ int32_t gisOpenLayer(std::string_view file, std::string_view letters, std::strin
   if (!output && !is_mode(mode, "I "))
     files::should_not_be_here(with_support("Should not be here [OpenGIS] - please contact"), true);
   layer.layerIsOutput = output;
-  gisTrackLayer(file, mode, slot, extension);
+  // An input shapefile named with a letter reads the file of that letter: the layer is
+  // tracked, listed and shown in the project under that name.
+  const std::string readFile = !output && layer.layerKind == kShpLayer && !attributeOnly
+                                   ? letter_shapefile(file, letters)
+                                   : std::string(trimmed(file));
+  gisTrackLayer(readFile, mode, slot, extension);
 
   int32_t result = 0;
   GisLayerHeader& h = layer.header;
@@ -150,6 +156,7 @@ int32_t gisOpenLayer(std::string_view file, std::string_view letters, std::strin
   if (result != 0) {
     layer.layerOpen = true;
     assign_text(layer.layerFileName, trimmed(file));
+    assign_text(layer.layerReadFile, readFile);
   } else {
     layer.layerKind = kFreeSlot;
   }
@@ -166,33 +173,45 @@ void gisCloseLayer(int32_t& gisID) {
   console_and_log("");
   console_and_log("Closing GIS Layer " + text::AINTEGER(gisID) + " [" +
                   shown_name(text_view(layer.layerFileName)) + "]...");
+  // The slot counts as closed from here on: a write error met while the layer is finished
+  // ends the run through EXITS, which must not finish the same layer again.
+  layer.layerOpen = false;
+  const int32_t id = gisID;
+  const bool output = layer.layerIsOutput;
+  // What an output unit still holds is written when it is closed; the first unit that
+  // cannot be written gives the numbered error of its file once every unit is closed.
+  std::string failure;
+  const auto close = [&](int32_t& unit, auto&& error) {
+    if (unit > 0 && files::CLOSER(unit) != platform::kOk && output && failure.empty())
+      failure = error();
+  };
   if (layer.layerKind == kMifLayer) {
-    if (layer.layerIsOutput) gisWriteEoF(gisID);
-    if (layer.header.mifUnit > 0) files::CLOSER(layer.header.mifUnit);
-    if (layer.header.midUnit > 0) files::CLOSER(layer.header.midUnit);
+    if (output) gisWriteEoF(id);
+    close(layer.header.mifUnit, [] { return std::string(kMifObjectError); });
+    close(layer.header.midUnit, [id] { return mid_record_error(id); });
   } else if (layer.layerKind == kShpLayer) {
     // An output layer is finished when any sub-file is open, an attribute-only one (only its
     // .dbf open) included.
     bool any_open = false;
     for (int k = 0; k < kSubFiles; ++k)
       any_open = any_open || layer.shp[k].shpUnitLE > 0 || layer.dbf[k].dbfUnit > 0;
-    if (layer.layerIsOutput && any_open) gisWriteEoF(gisID);
+    if (output && any_open) gisWriteEoF(id);
     for (int k = 0; k < kSubFiles; ++k) {
       ShpState& s = layer.shp[k];
       for (int32_t* unit : {&s.shpUnitLE, &s.shpUnitBE, &s.shxUnitLE, &s.shxUnitBE, &s.prjUnit,
                             &layer.dbf[k].dbfUnit})
-        if (*unit > 0) files::CLOSER(*unit);
+        close(*unit, [] { return std::string(kFinalRewriteError); });
     }
   } else {
     files::should_not_be_here(with_support("Should not be here [gisCloseLayer] - please contact"),
                               true);
   }
-  layer.layerOpen = false;
   layer.layerEOF = true;
   layer.layerIsOutput = false;
   layer.layerKind = kFreeSlot;
   layer.layerObjectCount = 0;
   gisID = 0;
+  if (!failure.empty()) gisFatal(failure);
 }
 
 void gisCloseAllLayers(bool& anyClosed) {

@@ -62,7 +62,7 @@ void mifWriteObject(const gisO_& object, int32_t unit, std::string_view style1,
     out.line(style1);
     if (!is_blank(style2)) out.line(style2);
   }
-  if (out.flush() != 0) gisFatal("ERROR 0439 - Writing .mif file object coordinates.");
+  if (out.flush() != 0) gisFatal(kMifObjectError);
 }
 
 }  // namespace vq2::gis

@@ -7,6 +7,7 @@
 #include "messages/config.h"
 #include "platform/console.h"
 #include "platform/units.h"
+#include "text/numbers.h"
 
 namespace vq2::gis {
 
@@ -27,6 +28,7 @@ void gisInitialise(int32_t logUnit, std::string_view simulationName, std::string
   for (GisLayer& layer : layers) {
     layer.layerOpen = false;
     blank_text(layer.layerFileName);
+    blank_text(layer.layerReadFile);
     layer.layerKind = kFreeSlot;
     layer.layerTrackNo = 0;
     layer.layerObjectCount = 0;
@@ -87,9 +89,11 @@ std::string with_support(std::string_view text) {
   return s;
 }
 
-void bad_gis_id(std::string_view routine) {
-  files::should_not_be_here(
-      with_support("Should not be here " + std::string(routine) + "[gisID=0] - please contact"));
+void bad_gis_id(std::string_view routine, int32_t gisID) {
+  // An id below 1 is shown as 0; one above the table as given, so the line shows what came.
+  const std::string id = gisID < 1 ? "0" : text::AINTEGER(gisID);
+  files::should_not_be_here(with_support("Should not be here " + std::string(routine) +
+                                         "[gisID=" + id + "] - please contact"));
 }
 
 void bad_layer_kind(std::string_view routine) {
@@ -98,7 +102,7 @@ void bad_layer_kind(std::string_view routine) {
 }
 
 GisLayer& checked_layer(int32_t gisID, std::string_view routine) {
-  if (gisID < 1 || gisID > kMaxLayers) bad_gis_id(routine);
+  if (gisID < 1 || gisID > kMaxLayers) bad_gis_id(routine, gisID);
   return layers[static_cast<std::size_t>(gisID - 1)];
 }
 

@@ -80,6 +80,12 @@ void OpenmifFile(std::string_view file, int32_t& mifUnit, int32_t& midUnit, std:
   }
 }
 
+std::string letter_shapefile(std::string_view file, std::string_view letters) {
+  const std::string_view letter8 = trimmed(cut(letters, 8));
+  if (letter8.empty()) return std::string(trimmed(file));
+  return without_extension(file) + "_" + std::string(letter8) + ".shp";
+}
+
 bool OpenshpFile(std::string_view file, std::string_view letter, int32_t& dbfUnit, ShpState& shp,
                  std::string_view mode, bool attributeOnly) {
   dbfUnit = 0;
@@ -97,7 +103,7 @@ bool OpenshpFile(std::string_view file, std::string_view letter, int32_t& dbfUni
   std::string name(trimmed(file));
   if (!attributeOnly) {
     if (!is_blank(letter8)) {
-      name = without_extension(file) + "_" + std::string(trimmed(letter8)) + ".shp";
+      name = letter_shapefile(file, letter);
       if (input && !platform::file_exists(name)) return false;
     } else if (!input) {
       files::should_not_be_here(with_support("Should not be here [OpenshpFileO] - please contact"));

@@ -295,7 +295,10 @@ bool gisReadRecord(int32_t gisID, const gisO_& object, MutableText line) {
     if (platform::read_line(unit, line) != platform::kOk)
       gisFatal("ERROR 0254 - Failed to read object attribute data record for a " +
                std::string(trimmed(text_view(object.typeName))) + " object in GIS layer.");
-    layer.layerEOF = platform::at_end(unit);
+    // The .mif ends the layer; only a layer without one ends with its records. A .mid that
+    // ends first thus leaves the next object to fail on its missing record instead of
+    // ending the layer before it.
+    if (layer.header.mifUnit < 1) layer.layerEOF = platform::at_end(unit);
     return true;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisReadRecord");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -53,6 +54,8 @@ ShpBox shp_points_box(std::span<const double> x, std::span<const double> y) {
   ShpBox b{big, big, -big, -big};
   const std::size_t n = std::min(x.size(), y.size());
   for (std::size_t i = 0; i < n; ++i) {
+    // A vertex without a finite x and y has no place to widen the box by.
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i])) continue;
     b.xMin = std::min(b.xMin, x[i]);
     b.xMax = std::max(b.xMax, x[i]);
     b.yMin = std::min(b.yMin, y[i]);
@@ -113,7 +116,7 @@ ShpBox shp_append_record(int32_t recordNumber, int32_t shapeType, std::span<cons
       const double py = nv > 0 ? y[0] : 0.0;
       append_f64_le(out, px);
       append_f64_le(out, py);
-      box = {px, py, px, py};
+      box = shp_points_box(std::span<const double>(&px, 1), std::span<const double>(&py, 1));
       break;
     }
     case kShapeMultiPoint:

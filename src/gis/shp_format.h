@@ -25,8 +25,9 @@ struct ShpBox {
   double xMin, yMin, xMax, yMax;
 };
 
-// The box of the points: the least and greatest x and y; with no point the least values are
-// the largest finite double and the greatest its negative.
+// The box of the points: the least and greatest x and y of the points whose x and y are
+// both finite; with no such point the least values are the largest finite double and the
+// greatest its negative (the box of no point, which widens nothing).
 ShpBox shp_points_box(std::span<const double> x, std::span<const double> y);
 
 // Widens box by other: each minimum the lesser, each maximum the greater of the two.
@@ -43,8 +44,9 @@ int64_t shp_content_words(int32_t shapeType, int64_t nParts, int64_t nPoints);
 // Appends one .shp record: the big-endian record header (number, content length in words)
 // and the little-endian content. The points are x[i], y[i] (type 1 writes the first only);
 // for types 3 and 5 partFirst holds the 1-based index of each part's first vertex, written
-// as the 0-based start partFirst[k] - 1. Returns the object's box: the point for type 1,
-// the box of the points for types 3, 5 and 8, the empty box of no point for type 0.
+// as the 0-based start partFirst[k] - 1. The points are written as given. Returns the
+// object's box (shp_points_box): of the point for type 1, of the points for types 3, 5 and
+// 8, the empty box of no point for type 0.
 ShpBox shp_append_record(int32_t recordNumber, int32_t shapeType, std::span<const double> x,
                          std::span<const double> y, std::span<const int32_t> partFirst,
                          std::string& out);

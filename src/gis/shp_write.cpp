@@ -48,16 +48,16 @@ bool rewrite_header(int32_t unit, int32_t lengthWords, const ShpState& s) {
   return true;
 }
 
-[[noreturn]] void rewrite_failure() {
-  gisFatal("ERROR 0413 - Rewriting .shp/.dbf file headers with final information.");
-}
+[[noreturn]] void rewrite_failure() { gisFatal(kFinalRewriteError); }
 
 }  // namespace
 
+void shp_not_open() {
+  files::should_not_be_here(with_support("Should not be here [shpnotopen] - please contact"), true);
+}
+
 void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE) {
-  if (unitLE < 1 || unitBE < 1)
-    files::should_not_be_here(with_support("Should not be here [shpnotopen] - please contact"),
-                              true);
+  if (unitLE < 1 || unitBE < 1) shp_not_open();
   state.shpFileCode = kShpFileCode;
   state.shpFileLength = kShpHeaderWords;
   state.shpVersion = kShpVersion;
@@ -67,7 +67,7 @@ void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE) {
   const bool ok = platform::rewind_unit(unitLE) == 0 && platform::rewind_unit(unitBE) == 0 &&
                   platform::write_bytes(unitLE, header.data(), header.size()) == 0 &&
                   platform::seek_unit(unitBE, static_cast<int64_t>(header.size())) == 0;
-  if (!ok) gisFatal("ERROR 0437 - Writing .shp file header.");
+  if (!ok) gisFatal(kShpHeaderError);
 }
 
 void shpWriteObject(gisO_& object, ShpState& state) {
@@ -123,15 +123,18 @@ void gisWriteEoF(int32_t gisID) {
     ShpState& shp = layer.shp[static_cast<std::size_t>(s)];
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(s)];
     if (dbf.dbfUnit > 0) dbfFinish(dbf);
+    // What the units still hold is written when they are closed; both units of the .shp
+    // are closed before a failure of either is reported.
     if (shp.shpRecordCount > 0 && shp.shpUnitLE > 0) {
       if (!rewrite_header(shp.shpUnitLE, shp.shpFileLength, shp)) rewrite_failure();
-      files::CLOSER(shp.shpUnitLE);
-      if (shp.shpUnitBE > 0) files::CLOSER(shp.shpUnitBE);
+      const bool closedLE = files::CLOSER(shp.shpUnitLE) == 0;
+      const bool closedBE = shp.shpUnitBE < 1 || files::CLOSER(shp.shpUnitBE) == 0;
+      if (!closedLE || !closedBE) rewrite_failure();
     }
     if (shp.shpRecordCount > 0 && shp.shxUnitBE > 0) {
       const int32_t words = add_words(kShpHeaderWords, int64_t{4} * shp.shpRecordCount);
       if (!rewrite_header(shp.shxUnitBE, words, shp)) rewrite_failure();
-      files::CLOSER(shp.shxUnitBE);
+      if (files::CLOSER(shp.shxUnitBE) != 0) rewrite_failure();
     }
   }
 }

@@ -145,6 +145,9 @@ inline constexpr int32_t kCsvFormat = -1;
 // One slot of the table.
 struct GisLayer {
   Text<1000> layerFileName;  // as given to gisOpenLayer, kept after close
+  // The file the layer reads: layerFileName, or for an input shapefile named with a letter
+  // the file of that letter (pits.shp with P reads pits_P.shp). Set with layerFileName.
+  Text<1000> layerReadFile;
   int32_t layerKind;         // kFreeSlot, kMifLayer or kShpLayer
   int32_t layerTrackNo;      // tracked-list entry k, -k when already listed, 1000 when full
   bool layerOpen;

@@ -3,6 +3,7 @@
 // by qgs_write.cpp.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/units.h"
 #include "gis/gis.h"
@@ -19,7 +20,31 @@ namespace {
 
 constexpr int32_t kTextRecord = 80;
 
-void write_line(int32_t unit, std::string_view line) { platform::write_text(unit, line); }
+// The side outputs given up after a failed write or close.
+std::vector<int32_t> g_givenUp;
+
+bool given_up(int32_t unit) { return std::ranges::find(g_givenUp, unit) != g_givenUp.end(); }
+
+// The report of a side output that cannot be written, on the console and in the GIS log.
+void report_side_failure(std::string_view name, int status) {
+  gisSetMessage("Unable to write to \"" + std::string(name) +
+                "\": " + platform::status_text(status) +
+                ".  The file is incomplete; the run goes on without it.");
+  gisWriteMessage(1);
+}
+
+void write_line(int32_t unit, std::string_view line) {
+  if (side_output_usable(unit)) side_output_status(unit, platform::write_text(unit, line));
+}
+
+// Closes a side output; a failure not reported before is reported now.
+void close_side_output(int32_t& unit) {
+  const int32_t u = unit;
+  const std::string name = platform::unit_name(u);
+  const int status = files::CLOSER(unit);
+  if (status != platform::kOk && !given_up(u)) report_side_failure(name, status);
+  std::erase(g_givenUp, u);
+}
 
 // The workspace line of a new input entry: a table to open when the layer is a .mif/.mid
 // export of a MapInfo table that exists beside it, else a comment naming the layer file.
@@ -42,6 +67,15 @@ void write_workspace_line(std::string_view key, std::string_view extension) {
 
 }  // namespace
 
+bool side_output_usable(int32_t unit) { return unit >= 1 && !given_up(unit); }
+
+void side_output_status(int32_t unit, int status) {
+  if (status == platform::kOk || given_up(unit)) return;
+  g_givenUp.push_back(unit);
+  platform::discard_output(unit);
+  report_side_failure(platform::unit_name(unit), status);
+}
+
 std::string corrected_path(std::string_view path) {
   std::string buffer(path);
   return std::string(trimmed(paths::CORRECTSLASH(buffer)));
@@ -49,6 +83,7 @@ std::string corrected_path(std::string_view path) {
 
 void gisOpenWorkspace(std::string_view simulationName, std::string_view workspaceBase,
                       std::string_view indexBase) {
+  g_givenUp.clear();
   if (!is_blank(workspaceBase)) {
     const std::string base(trimmed(workspaceBase));
     files::OPENFREE(worUnit, "O ", base + ".wor", kTextRecord);
@@ -122,14 +157,14 @@ void gisTrackLayer(std::string_view file, std::string_view mode, int32_t gisID,
 }
 
 void gisCloseWorkspace() {
-  if (worUnit >= 1) files::CLOSER(worUnit);
+  if (worUnit >= 1) close_side_output(worUnit);
   if (inputLayersMifUnit >= 1) {
-    files::CLOSER(inputLayersMifUnit);
-    files::CLOSER(inputLayersMidUnit);
+    close_side_output(inputLayersMifUnit);
+    close_side_output(inputLayersMidUnit);
   }
   if (qgsUnit <= 0) return;
   qgsWriteEnd();
-  files::CLOSER(qgsUnit);
+  close_side_output(qgsUnit);
 }
 
 }  // namespace vq2::gis

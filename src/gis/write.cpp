@@ -1,6 +1,7 @@
 // The writing dispatch: headers, objects and attribute records of an output layer, by layer
 // kind and, for a shapefile layer, by the sub-file of the object's kind.
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ namespace vq2::gis {
 namespace {
 
 constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
+constexpr int kValueField = 11;     // I11: any 32-bit value with its sign
 
 // An internal failure of the part list or vertex count of an object: an empty line, the
 // failure line and its labelled values on the console, then EXITS.
@@ -28,7 +30,7 @@ constexpr double kBoxStart = 9e29;  // running box before the first shape: empty
   platform::console::write(
       with_support("Should not be here [" + std::string(what) + "] - please contact"));
   for (const auto& [label, value] : values)
-    platform::console::write(std::string(label) + platform::format_i(value, 5));
+    platform::console::write(std::string(label) + platform::format_i(value, kValueField));
   files::EXITS();
 }
 
@@ -36,8 +38,11 @@ bool uses_parts(const gisO_& o) { return o.isLine || o.isPline || o.isPlineMulti
 
 // Checks what the writers will read of the object: the part list of a line or region (nr
 // and ir[0] raised to 1), and the vertex count of every kind that takes nv. Both must stay
-// within the object record and the vertex buffer.
-void check_object(int32_t gisID, gisO_& o) {
+// within the object record and the vertex buffer, and every part must start at one of the
+// nv vertices, so that no part is empty or reaches beyond the object. One part at vertex 1
+// without any vertex is an empty object, which a shapefile holds as an empty shape; a .mif
+// (toMif) has no form for it, and its Line is written from vertices 1 and 2.
+void check_object(int32_t gisID, gisO_& o, bool toMif) {
   if (uses_parts(o)) {
     o.nr = std::max(o.nr, 1);
     o.ir[0] = std::max(o.ir[0], 1);
@@ -59,6 +64,24 @@ void check_object(int32_t gisID, gisO_& o) {
       (gisVertexBuffer.nv < 0 || gisVertexBuffer.nv > kMaxVertices))
     bad_object("gisVertexBuffer%nv outside 0 to 100000",
                {{"GIS Layer   =", gisID}, {"nv          =", gisVertexBuffer.nv}});
+  if (!uses_parts(o)) return;
+  const int32_t nv = gisVertexBuffer.nv;
+  const bool empty = o.nr == 1 && o.ir[0] == 1 && nv == 0;
+  if (!empty || toMif) {
+    // The starts increase from 1 on: the first beyond nv is the one to report.
+    for (int32_t i = 1; i <= o.nr; ++i) {
+      const int32_t start = o.ir[static_cast<std::size_t>(i - 1)];
+      if (start > nv)
+        bad_object("gisO_%ir(i) > gisVertexBuffer%nv", {{"GIS Layer   =", gisID},
+                                                        {"i           =", i},
+                                                        {"gisO_%ir(i) =", start},
+                                                        {"gisO_%nr    =", o.nr},
+                                                        {"nv          =", nv}});
+    }
+  }
+  if (toMif && o.isLine && nv < 2)
+    bad_object("gisO_%isLine with gisVertexBuffer%nv < 2",
+               {{"GIS Layer   =", gisID}, {"nv          =", nv}});
 }
 
 // The shapefile sub-file (0-based) of the object's kind; -1 for "none" (every sub-file with
@@ -78,14 +101,25 @@ bool attributes_only(const ShpState& shp, const DbfState& dbf) {
   return shp.shpUnitLE < 1 && dbf.dbfUnit >= 1;
 }
 
+// The attribute record last written to each MapInfo layer: its .mid lines may be held in
+// the unit's buffer until the close, whose failure reports the record.
+struct MidRecord {
+  Text<24> typeName;
+  bool large = false;
+};
+std::array<MidRecord, kMaxLayers> g_midRecords = [] {
+  std::array<MidRecord, kMaxLayers> records;
+  for (MidRecord& r : records) blank_text(r.typeName);
+  return records;
+}();
+
 void write_record(int32_t gisID, const gisO_& object, std::string_view routine, bool large) {
   GisLayer& layer = checked_layer(gisID, routine);
   const std::string_view line = large ? text_view(gisDataLineLarge) : text_view(gisDataLine);
   if (layer.layerKind == kMifLayer) {
+    g_midRecords[static_cast<std::size_t>(gisID - 1)] = {object.typeName, large};
     if (platform::write_text(layer.header.midUnit, trimmed(line)) != 0)
-      gisFatal(std::string("ERROR 0254 - Failed to write ") + (large ? "large " : "") +
-               "attribute data record for a " + std::string(trimmed(text_view(object.typeName))) +
-               " object in GIS layer.");
+      gisFatal(mid_record_error(gisID));
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind(routine);
@@ -96,25 +130,44 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
   for (int k = 0; k < kSubFiles; ++k) {
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
     if (s == -1 ? dbf.dbfUnit < 1 : k != s) continue;
-    ++dbf.dbfRecordCount;
     if (large) {
       dbfdatalinelarge(dbf);
     } else {
       dbfdataline(dbf);
     }
+    // Counted once written: a record that fails ends the run uncounted, so the header that
+    // the exit routine finishes counts the records in the file.
+    ++dbf.dbfRecordCount;
   }
 }
 
 }  // namespace
 
+std::string mid_record_error(int32_t gisID) {
+  checked_layer(gisID, "gisWriteRecord");
+  const MidRecord& r = g_midRecords[static_cast<std::size_t>(gisID - 1)];
+  return std::string("ERROR 0254 - Failed to write ") + (r.large ? "large " : "") +
+         "attribute data record for a " + std::string(trimmed(text_view(r.typeName))) +
+         " object in GIS layer.";
+}
+
 void gisWriteHeader(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisWriteHeader");
   if (layer.layerKind == kMifLayer) {
+    MidRecord& last = g_midRecords[static_cast<std::size_t>(gisID - 1)];
+    blank_text(last.typeName);
+    last.large = false;
     // A .csv layer has no .mif to write to.
     if (layer.header.mifUnit >= 1) mifWriteHeader(gisOutputHeader, layer.header.mifUnit);
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisWriteHeader");
+  // Every sub-file that takes shapes needs both pairs of units. A second call finds the
+  // little-endian .shx unit closed: it is refused before any header is written, so that the
+  // files keep what they hold and the layer's close still finishes them.
+  for (const ShpState& shp : layer.shp)
+    if (shp.shpUnitLE >= 1 && (shp.shpUnitBE < 1 || shp.shxUnitLE < 1 || shp.shxUnitBE < 1))
+      shp_not_open();
   for (int k = 0; k < kSubFiles; ++k) {
     ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
@@ -125,13 +178,17 @@ void gisWriteHeader(int32_t gisID) {
     }
     if (shp.shpUnitLE < 1) continue;
     if (shp.prjUnit > 0) {
-      if (platform::write_text(shp.prjUnit, trimmed(outputPrjText)) != 0)
-        gisFatal("ERROR 0437 - Writing .shp file header.");
-      files::CLOSER(shp.prjUnit);
+      const bool written = platform::write_text(shp.prjUnit, trimmed(outputPrjText)) == 0;
+      if (files::CLOSER(shp.prjUnit) != 0 || !written) gisFatal(kShpHeaderError);
     }
     shpWriteHeader(shp, shp.shpUnitLE, shp.shpUnitBE);
     shpWriteHeader(shp, shp.shxUnitLE, shp.shxUnitBE);
-    files::CLOSER(shp.shxUnitLE);
+    // The .shx header held for the unit is written when it is closed. When it cannot be,
+    // nothing more is written to the .shx.
+    if (files::CLOSER(shp.shxUnitLE) != 0) {
+      files::CLOSER(shp.shxUnitBE);
+      gisFatal(kShpHeaderError);
+    }
     shp.shpXMin = shp.shpYMin = kBoxStart;
     shp.shpXMax = shp.shpYMax = -kBoxStart;
     shp.shpNextOffset = 50;
@@ -142,7 +199,7 @@ void gisWriteHeader(int32_t gisID) {
 
 void gisWriteObject(int32_t gisID, gisO_& object) {
   GisLayer& layer = checked_layer(gisID, "gisWriteObject");
-  check_object(gisID, object);
+  check_object(gisID, object, layer.layerKind == kMifLayer && layer.header.mifUnit >= 1);
   if (layer.layerKind == kMifLayer) {
     ++layer.layerObjectCount;
     if (layer.header.mifUnit >= 1)

@@ -9,7 +9,8 @@
 //
 // Object records on the write side: one kind flag set; for Line, Pline, Pline Multiple and
 // Region objects nr is the number of parts and ir[k-1] the 1-based first vertex of part k in
-// gisVertexBuffer (part k runs to ir[k] - 1, the last part to nv), strictly increasing.
+// gisVertexBuffer (part k runs to ir[k] - 1, the last part to nv), strictly increasing and
+// at most nv. One part without any vertex is an empty object (shapefiles only).
 // Every failure ends the run through EXITS after its message.
 #pragma once
 
@@ -21,6 +22,19 @@
 
 namespace vq2::gis {
 
+// ---- Write errors -----------------------------------------------------------------------------
+// A write that fails, and equally a flush or close that cannot write what the unit held,
+// ends the run with the numbered error of the file.
+
+inline constexpr std::string_view kShpHeaderError = "ERROR 0437 - Writing .shp file header.";
+inline constexpr std::string_view kMifObjectError =
+    "ERROR 0439 - Writing .mif file object coordinates.";
+inline constexpr std::string_view kFinalRewriteError =
+    "ERROR 0413 - Rewriting .shp/.dbf file headers with final information.";
+// The ERROR 0254 text for the attribute record last written to the MapInfo layer (the
+// object's type name; "large" for gisWriteRecordLarge).
+std::string mid_record_error(int32_t gisID);
+
 // ---- Dispatch ---------------------------------------------------------------------------------
 
 // Writes the headers of an output layer from gisOutputHeader: the .mif header of a MapInfo
@@ -30,7 +44,9 @@ void gisWriteHeader(int32_t gisID);
 
 // Writes one object from gisVertexBuffer (a MapInfo Text object also takes its text from
 // gisDataLine). The part list of a line or region is checked first: nr and ir[0] below 1
-// become 1 (stored back into object), a list that does not increase ends the run. On a
+// become 1 (stored back into object); a list that does not increase, a part that starts
+// beyond nv, an empty object on a .mif and a .mif Line of fewer than two vertices end the
+// run before anything of the object is written. On a
 // shapefile layer the object goes to the sub-file of its kind (points 1, lines 2, regions 3;
 // a Text object becomes a Point in the caller's record); a "none" object goes as a Null shape
 // to every sub-file that has a .dbf. The layer's first counted object adds its map layer
@@ -57,6 +73,8 @@ void mifWriteObject(const gisO_& object, int32_t unit, std::string_view style1,
 // The 100-byte main header on the pair of units of one file (.shp or .shx) of the sub-file:
 // length 50 words and the sub-file's box at this moment.
 void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE);
+// The internal failure of a header write on a sub-file whose units are not open.
+[[noreturn]] void shp_not_open();
 // Appends one record to the .shp and its entry to the .shx, advancing the counters and the
 // running box; sets object.coordOk once the record header is written.
 void shpWriteObject(gisO_& object, ShpState& state);
@@ -74,6 +92,13 @@ void dbfFinish(DbfState& state);
 
 // ---- Workspace and QGIS project
 // ------------------------------------------------------------------
+
+// The side outputs (workspace, project, input-layer index) do not stop a run when they
+// cannot be written. side_output_status reports a failed write or close of one once, on the
+// console and in the GIS log, naming the file; its unit's unwritten output is given up and
+// nothing more is written to it.
+bool side_output_usable(int32_t unit);  // open (1 or more) and not given up
+void side_output_status(int32_t unit, int status);
 
 // A path as the workspace outputs name it: through CORRECTSLASH, without trailing blanks.
 std::string corrected_path(std::string_view path);

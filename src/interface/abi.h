@@ -3,8 +3,9 @@
 // An exported routine is one statement: it hands its raw C arguments to these helpers and
 // calls the area that implements it. The helpers turn (pointer, length) pairs into text
 // views, logical arguments into bool, bool results into -1/0, fill text results into the
-// caller's buffer, keep C++ exceptions from crossing the C boundary, and refuse to run a
-// routine while the exit routine is ending the process.
+// caller's buffer, keep C++ exceptions from crossing the C boundary, refuse to run a
+// routine while the exit routine is ending the process, and have the routine's console
+// output written out before control returns to the host.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/console.h"
 #include "text/fixed.h"
 #include "velquin2.h"
 
@@ -86,6 +88,10 @@ template <class F>
 auto call(F&& f) noexcept {
   using R = std::invoke_result_t<F&>;
   using Out = std::conditional_t<std::is_same_v<R, bool>, int32_t, R>;
+  // What the routine wrote to the console is out before the host goes on.
+  struct ConsoleOut {
+    ~ConsoleOut() { platform::console::flush_pending(); }
+  } consoleOut;
   if (exiting()) {
     if constexpr (std::is_void_v<Out>)
       return;

@@ -57,7 +57,7 @@ VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
 }
 
 VQ2_API void CLOSER(int32_t* unit) {
-  abi::call([&] { files::CLOSER(abi::ref(unit)); });
+  abi::call([&] { files::CLOSER_reporting(abi::ref(unit)); });
 }
 
 VQ2_API void CLOSEALL(void) {

@@ -131,6 +131,45 @@ void set_detail_summary() {
 
 // ---- Output -------------------------------------------------------------------------------
 
+// The log and the messages CSV file, units the host opened. A write to one of them that fails
+// does not stop the run, but it is not lost without a word either: the first failure is
+// reported on the console, naming the file; what the unit could not write is given up, and
+// the file receives nothing more while it stays open on that unit.
+struct MessageFile {
+  std::string_view description;  // the file, as the report names it
+  std::string_view consequence;  // what the report says happens to later messages
+  int32_t failedUnit = 0;
+  std::string failedName;  // the file on failedUnit whose write failed
+};
+MessageFile g_log{"the log file", "Later messages are shown on the console only.", 0, {}};
+MessageFile g_csv{"the messages CSV file", "Later messages are not written to it.", 0, {}};
+
+bool usable(const MessageFile& f, int32_t unit) {
+  return unit >= 1 && !(unit == f.failedUnit && platform::unit_name(unit) == f.failedName);
+}
+
+// Reports a failed write or flush of the file once and gives the file up.
+void give_up(MessageFile& f, int32_t unit, int status) {
+  f.failedUnit = unit;
+  f.failedName = platform::unit_name(unit);
+  platform::discard_output(unit);
+  platform::console::write("Unable to write to " + std::string(f.description) + " \"" +
+                           f.failedName + "\": " + platform::status_text(status) + ".  " +
+                           std::string(f.consequence));
+}
+
+// One line to the file, unless it was given up.
+void write_to(MessageFile& f, int32_t unit, std::string_view text) {
+  if (!usable(f, unit)) return;
+  if (const int rc = platform::write_text(unit, text)) give_up(f, unit, rc);
+}
+
+// Writes out what the unit holds, unless the file was given up.
+void flush_to(MessageFile& f, int32_t unit) {
+  if (!usable(f, unit)) return;
+  if (const int rc = platform::flush_unit(unit)) give_up(f, unit, rc);
+}
+
 // s cut to at most n characters without splitting a doubled quote, so that the text stays
 // readable between quotes.
 std::string cut_pairs(std::string s, std::size_t n) {
@@ -205,7 +244,7 @@ void print(int32_t n) {
     for (int32_t i = 0; i < n; ++i) write(std::string_view(""));
   };
   auto to_console = [](std::string_view s) { platform::console::write(s); };
-  auto to_log = [unit](std::string_view s) { platform::write_text(unit, s); };
+  auto to_log = [unit](std::string_view s) { write_to(g_log, unit, s); };
 
   if ((r.msgOneLine & 1) != 0) {
     std::string one = first_line();
@@ -233,7 +272,7 @@ void print(int32_t n) {
       if (!link.empty()) to_log("Wiki Link: " + std::string(link));
     }
   }
-  if (log) platform::flush_unit(unit);
+  if (log) flush_to(g_log, unit);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -330,9 +369,9 @@ void DMESSAGE(int32_t n) {
     classify(false);
     set_wiki_link();
   }
-  if (r.msgCsvUnit >= 1 && r.msgSeverity != 0) {
-    platform::write_text(r.msgCsvUnit, csv_line());
-    platform::flush_unit(r.msgCsvUnit);
+  if (r.msgSeverity != 0 && usable(g_csv, r.msgCsvUnit)) {
+    write_to(g_csv, r.msgCsvUnit, csv_line());
+    flush_to(g_csv, r.msgCsvUnit);
   }
   set_detail_summary();
   print(n);
@@ -344,8 +383,12 @@ void DMESSAGEXY(int32_t n, double x, double& y) {
   VQ2_DMESSAGES& r = rec();
   const double dx = x - r.msgX0;
   const double dy = y - r.msgY0;
-  // A position less than 1.0 from the origin of the column counts as none.
-  const bool located = !(std::sqrt(dx * dx + dy * dy) < 1.0);
+  // A position less than 1.0 from the origin of the column counts as none, and so does one
+  // that is not finite: no map shows it there. Such a message is placed as one given at the
+  // origin.
+  const bool finite = std::isfinite(x) && std::isfinite(y);
+  const bool located = finite && !(std::sqrt(dx * dx + dy * dy) < 1.0);
+  if (!finite) x = r.msgX0;
   bool drawn = located || r.msgDY > 0.0;
   if (located) set_member(r.msgPrefix, "XY:");
 
@@ -396,7 +439,11 @@ void DLINE(int32_t unit) {
   const std::string rule(80, '_');
   platform::console::write("");
   platform::console::write(rule);
-  if (unit >= 1) {
+  if (unit == rec().msgLogUnit) {
+    write_to(g_log, unit, "");
+    write_to(g_log, unit, rule);
+    flush_to(g_log, unit);
+  } else if (unit >= 1) {
     platform::write_text(unit, "");
     platform::write_text(unit, rule);
     platform::flush_unit(unit);

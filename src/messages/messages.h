@@ -10,7 +10,8 @@ namespace vq2::messages {
 
 // Issues the composed message with n blank lines before it (see the blank-line rules).
 void DMESSAGE(int32_t n);
-// Issues the message at (x, y); y receives the placed y of a non-located message.
+// Issues the message at (x, y); y receives the placed y of a non-located message (one less
+// than 1.0 from the column's origin, or at a position that is not finite).
 void DMESSAGEXY(int32_t n, double x, double& y);
 void DMESSAGECLEAR();
 void DMESSAGERESETCOUNTERS();

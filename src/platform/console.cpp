@@ -1,20 +1,38 @@
 #include "platform/console.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/units.h"
 
 namespace vq2::platform::console {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Text written within this time of the last flush waits in the stream's buffer, so that a
+// burst of progress lines costs a few system calls rather than one each.
+constexpr auto kLatency = std::chrono::milliseconds(100);
+
+bool g_pending = false;  // written and not yet flushed
+Clock::time_point g_lastFlush{};
+
+}  // namespace
+
 void write(std::string_view text, bool advance) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
   if (advance) std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (Clock::now() - g_lastFlush >= kLatency) {
+    flush();
+  } else {
+    g_pending = true;
+  }
 }
 
 bool read_line(std::string& line) {
   line.clear();
-  std::fflush(stdout);
+  flush();
   flush_all_units();  // while the run waits for the user, its files hold all output so far
   int c = 0;
   bool any = false;
@@ -33,6 +51,14 @@ bool pause(std::string_view text) {
   return read_line(reply);
 }
 
-void flush() { std::fflush(stdout); }
+void flush() {
+  std::fflush(stdout);
+  g_pending = false;
+  g_lastFlush = Clock::now();
+}
+
+void flush_pending() {
+  if (g_pending) flush();
+}
 
 }  // namespace vq2::platform::console

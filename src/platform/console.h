@@ -1,4 +1,10 @@
 // The console: standard output and standard input.
+//
+// Written text reaches standard output at once after a quiet spell, and otherwise within a
+// short time while more follows; it is always out before input is read (prompts, pauses,
+// message boxes in their console form), when flush or flush_pending is called (every
+// exported routine calls flush_pending before it returns to the host) and at the end of the
+// process. A burst of progress lines thus costs a few system calls, not one per line.
 #pragma once
 
 #include <string>
@@ -19,7 +25,9 @@ bool read_line(std::string& line);
 // when the input has ended instead.
 bool pause(std::string_view text);
 
-// Flushes what was written.
+// Writes out everything written so far.
 void flush();
+// As flush, when anything written is still held; nearly free otherwise.
+void flush_pending();
 
 }  // namespace vq2::platform::console

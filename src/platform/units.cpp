@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -75,14 +77,9 @@ struct Table {
 
   // At the end of the process every unit that this process opened is closed, so buffered
   // output and open lines reach their files. Units inherited by a forked child are left to
-  // the process that opened them.
-  ~Table() {
-    const pid_t self = ::getpid();
-    std::vector<int32_t> mine;
-    for (const auto& [number, unit] : units)
-      if (unit.owner == self) mine.push_back(number);
-    for (const int32_t number : mine) close_unit_in(number);
-  }
+  // the process that opened them. Output that cannot be written then is reported on the
+  // console, and the process ends with a failure status, whatever status it was ending with.
+  ~Table();
 };
 
 Table g_table;
@@ -543,6 +540,22 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   return kOk;
 }
 
+// The status with which a process ends when output is found unwritable at its end.
+constexpr int kTeardownFailure = 1;
+
+Table::~Table() {
+  const pid_t self = ::getpid();
+  std::vector<int32_t> mine;
+  for (const auto& [number, unit] : units)
+    if (unit.owner == self) mine.push_back(number);
+  bool failed = false;
+  for (const int32_t number : mine) failed = close_unit_reporting(number) != kOk || failed;
+  if (failed) {
+    std::fflush(nullptr);
+    std::_Exit(kTeardownFailure);
+  }
+}
+
 int close_unit_in(int32_t number) {
   const auto it = g_table.units.find(number);
   if (it == g_table.units.end()) return kOk;
@@ -663,14 +676,26 @@ int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
   return rc;
 }
 
-std::string open_failure_report(int32_t unit, std::string_view name, int status) {
-  std::string r = "Unable to open file \"";
+namespace {
+
+// Unable to <action> file "<name>" on unit <unit>: <status text>
+std::string unit_failure_report(std::string_view action, int32_t unit, std::string_view name,
+                                int status) {
+  std::string r = "Unable to ";
+  r += action;
+  r += " file \"";
   r.append(stripped(name));
   r += "\" on unit ";
   r += std::to_string(unit);
   r += ": ";
   r += status_text(status);
   return r;
+}
+
+}  // namespace
+
+std::string open_failure_report(int32_t unit, std::string_view name, int status) {
+  return unit_failure_report("open", unit, name, status);
 }
 
 void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options) {
@@ -682,11 +707,35 @@ void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& op
 
 int close_unit(int32_t unit) { return close_unit_in(unit); }
 
-void close_all_units() {
+std::string write_failure_report(int32_t unit, std::string_view name, int status) {
+  return unit_failure_report("write", unit, name, status);
+}
+
+int close_unit_reporting(int32_t unit) {
+  const std::string name = unit_name(unit);
+  const int rc = close_unit_in(unit);
+  if (rc != kOk) console::write(write_failure_report(unit, name, rc));
+  return rc;
+}
+
+int discard_output(int32_t unit) {
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return kNotOpen;
+  u->lineOpen = false;
+  drop_window(*u->file);
+  return kOk;
+}
+
+int close_all_units() {
   std::vector<int32_t> numbers;
   numbers.reserve(g_table.units.size());
   for (const auto& entry : g_table.units) numbers.push_back(entry.first);
-  for (const int32_t number : numbers) close_unit_in(number);
+  int first = kOk;
+  for (const int32_t number : numbers) {
+    const int rc = close_unit_in(number);
+    if (first == kOk) first = rc;
+  }
+  return first;
 }
 
 NameInquiry inquire_name(std::string_view name) {

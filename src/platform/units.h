@@ -18,10 +18,12 @@
 // Buffering: reads and writes always go through a buffer of the file (64 KiB, or the block
 // size given at open). Output reaches the file when the buffer is full or must move, at
 // flush_unit, flush_all_units, flush_file, close_unit and close_all_units, after a write
-// that leaves its line open, and when the process ends normally (exit), so an ended run
-// loses no data. Callers whose output must be readable on disk at once (a log after each
-// message) flush the unit themselves. A write failure found by a flush leaves the output
-// pending: the next flush or the close tries again and reports it, so it is never lost.
+// that leaves its line open, and when the process ends (exit), so an ended run loses no data
+// without a word: output that cannot be written then is reported on the console, naming the
+// file, and the process ends with a non-zero status. Callers whose output must be readable
+// on disk at once (a log after each message) flush the unit themselves. A write failure
+// found by a flush leaves the output pending: the next flush or the close tries again and
+// reports it, so it is never lost.
 //
 // Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
 // codes below, or an operating-system error number (errno, below 1000). status_text gives a
@@ -103,8 +105,22 @@ std::string open_failure_report(int32_t unit, std::string_view name, int status)
 // unit is closed even when writing its last output fails; that failure is returned.
 int close_unit(int32_t unit);
 
-// Closes every open unit, in the order of their numbers.
-void close_all_units();
+// The report of output on the unit that could not be written, with the failure status:
+// Unable to write file "<name>" on unit <unit>: <status_text>.
+std::string write_failure_report(int32_t unit, std::string_view name, int status);
+
+// close_unit for a caller that takes no status: a failure is also reported on the console
+// (write_failure_report). Returns the status all the same.
+int close_unit_reporting(int32_t unit);
+
+// Drops what the unit's file holds and has not written yet, and a line left open: for an
+// output whose write failed, was reported and is given up, so that its close does not fail
+// again. Other units on the same file lose their unwritten output too.
+int discard_output(int32_t unit);
+
+// Closes every open unit, in the order of their numbers. Returns the first failure, kOk
+// when there was none.
+int close_all_units();
 
 struct NameInquiry {
   bool exists = false;  // the file exists

@@ -7,6 +7,8 @@
 
 #include "boxes.h"
 #include "files/units.h"
+#include "platform/console.h"
+#include "platform/system.h"
 #include "platform/units.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -126,6 +128,30 @@ TEST(Exits, SkipCloseAndReentry) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kGisClose + (skip ? "open\n" : "closed\n"));
   }
+}
+
+// A program that turns the end of the process into an exception (the end-process hook, as
+// the fuzz targets do) runs on afterwards: the next EXITS takes every step again, and the
+// exported routines work in between.
+TEST(Exits, EndLeftByAnExceptionLeavesTheRoutineReady) {
+  const auto r = run_child([] {
+    echoScreen = false;
+    promptOnExit = false;
+    platform::set_end_process_hook([](int status) { throw status; });
+    for (int k = 0; k < 2; ++k) {
+      try {
+        EXITS();
+      } catch (int status) {
+        platform::console::write("ended " + std::to_string(status));
+      }
+      std::string blank(3, ' ');
+      platform::console::write(exit_in_progress() ? "in progress" : "ready");
+      platform::console::write(std::to_string(::BLANK(blank.data(), blank.size())));
+    }
+  });
+  EXPECT_EQ(r.status, 0);
+  const std::string run = kGisClose + "\nPROCESS EXITING WITHOUT PROMPT\n\nended 1\nready\n-1\n";
+  EXPECT_EQ(r.out, run + run);
 }
 
 TEST(Pauses, ConsoleForm) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,19 +135,106 @@ TEST(OpenFile, BlankNameIsAskedForFirst) {
   const std::string out = dir.file("out.txt");
   const auto r = run_child(
       [&] {
+        fs::current_path(dir.path());
         int32_t unit = 15;
-        std::string name(20, ' ');  // a caller's text shorter than the name typed
+        std::string name(20, ' ');  // a caller's text shorter than the full path typed first
         OPENFILE(unit, MutableText(name), 0, "O ", "result", 0, 0);
         platform::console::write("[" + name + "]");
       },
-      "\n" + out + "\n");
+      "\n" + out + "\nout.txt\n");
   EXPECT_EQ(r.status, 0);
-  // A blank reply to an output prompt asks again instead of opening a blank name.
-  EXPECT_EQ(r.out,
-            "What is the result file name? \nNo file name entered.  Trying file again...\n"
-            "What is the result file name? " +
-                trying("O", out) + ok(15) + "[" + out.substr(0, 20) + "]\n");
+  // A blank reply to an output prompt asks again instead of opening a blank name; so does a
+  // name that the caller's text cannot hold.
+  const std::string prompt = "What is the result file name? ";
+  EXPECT_EQ(r.out, prompt + "\nNo file name entered.  Trying file again...\n" + prompt +
+                       "\nFile name too long (at most 20 characters).  Please enter a shorter "
+                       "file name.\n" +
+                       prompt + trying("O", "out.txt") + ok(15) + "[out.txt             ]\n");
   EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(OpenFile, TypedNamesThatDoNotFitAreAskedForAgain) {
+  TempDir dir;
+  fs::current_path(dir.path());
+  // The reply is read in 80 characters: a longer one is not cut but refused, like one that
+  // does not fit the caller's text; the end of the input ends the run.
+  const std::string long_reply = std::string(81, 'n') + "\n";
+  const auto r = run_child(
+      [] {
+        int32_t unit = 15;
+        open_file(unit, "x.csv", "I ");
+      },
+      "  " + long_reply);
+  const std::string prompt = "\nCheck file exists and press enter or enter another file name: ";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, trying("I", "x.csv") + "\nCHECK 0008 - \"x.csv\" cannot be found or opened.\n" +
+                       prompt +
+                       "\nFile name too long (at most 80 characters).  Please enter a shorter "
+                       "file name.\n" +
+                       prompt + kExitPrompt);
+  EXPECT_FALSE(fs::exists(dir.file(std::string(80, 'n'))));
+}
+
+// A name longer than the 1000 characters the open routine works with, whose cut form names a
+// file that could be opened: every way in ends the run before anything is opened.
+TEST(OpenFile, NamesLongerThanTheWorkLengthEndTheRun) {
+  TempDir dir;
+  std::string folder = dir.path().string();
+  for (int k = 0; k < 4; ++k) folder += "/" + std::string(240, 'd');
+  fs::create_directories(folder);
+  const std::string name = folder + "/" + std::string(60, 'f') + ".txt";
+  ASSERT_GT(name.size(), kNameLength);
+  ASSERT_LT(name.size() - 64, kNameLength);  // the cut lands in the file's own name
+  struct Case {
+    const char* what;
+    std::function<void()> body;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"OPENFREE",
+       [&] {
+         int32_t u = 0;
+         OPENFREE(u, "O ", name, 1);
+       },
+       "File name too long - OPENFREE\n"},
+      {"OPENAS",
+       [&] {
+         int32_t u = 0;
+         OPENAS(3, u, "  " + name, "O ", "x", 0);
+       },
+       "File name too long - OPENAS\n"},
+      {"OPENFILE",
+       [&] {
+         int32_t u = 15;
+         std::string text = padded(name, 1500);  // a caller's text that holds it
+         OPENFILE(u, MutableText(text), 0, "O ", "x", 0, 0);
+       },
+       "File name too long - OPENFILE\n"},
+      // Copy mode moves an output into the mirror: a caller's text that cannot hold the
+      // mirror path would receive it cut.
+      {"OPENFILE mirror",
+       [&] {
+         copyInputs = true;
+         copyRoot = dir.file(std::string(60, 'm'));
+         int32_t u = 15;
+         std::string text = padded("r.csv", 40);
+         OPENFILE(u, MutableText(text), 0, "O ", "x", 0, 0);
+       },
+       "File name too long - OPENFILE\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const auto r = run_child([&] {
+      echoScreen = false;
+      c.body();
+    });
+    EXPECT_TRUE(r.exited) << c.what;
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.out, c.out) << c.what;
+    EXPECT_TRUE(fs::is_empty(folder)) << c.what;
+    EXPECT_FALSE(fs::exists(dir.file(std::string(60, 'm')))) << c.what;
+  }
 }
 
 TEST(OpenFile, DriveLetters) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,8 +14,10 @@
 #include "boxes.h"
 #include "platform/console.h"
 #include "platform/msgbox.h"
+#include "platform/system.h"
 #include "platform/units.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"
 
@@ -96,6 +100,31 @@ TEST(FileUnits, InitunitsNumbersTheSlotsAndResetsTheSettings) {
     // The copy settings and the block size are not the initialiser's.
     EXPECT_TRUE(copyInputs);
     EXPECT_EQ(outputBlockSize, 512);
+  }
+}
+
+TEST(FileUnits, InitunitsRefusesNumbersThatLeaveNoRoomForTheUnits) {
+  // The highest number still numbers every unit within 1..2^31-1.
+  INITUNITS(2147482647);
+  EXPECT_EQ(fixedFileSlots.unit[0], 2147482640);
+  EXPECT_EQ(dynamicFileSlots.unit[999], 2147483647);
+  INITUNITS(0);
+
+  // Above it the run ends; the tables and settings are as they were when it ends.
+  for (const int32_t n : {2147482648, 2147483147, 2147483647}) {
+    const auto r = run_child([n] {
+      INITUNITS(20);
+      windowMode = true;
+      directRecl = 80;
+      platform::set_end_process_hook(+[](int) {
+        std::printf("%d %d %d %d %d\n", fixedFileSlots.unit[0], dynamicFileSlots.unit[0],
+                    dynamicFileSlots.unit[999], windowMode ? 1 : 0, directRecl);
+      });
+      INITUNITS(n);
+    });
+    EXPECT_TRUE(r.exited) << n;
+    EXPECT_EQ(r.status, 1) << n;
+    EXPECT_EQ(r.out, "Unit number too large - INITUNITS\n13 21 1020 1 80\n") << n;
   }
 }
 
@@ -370,6 +399,42 @@ TEST(FileUnits, CloserLeavesUnknownAndClosedUnitsAlone) {
   EXPECT_EQ(r.out, "...Closed File Unit:  10\n");
 }
 
+// A close that cannot write what the unit held: CLOSER closes the unit and returns the
+// failure; the host's CLOSER, CLOSEALL and the exit routine report it on the console.
+TEST(FileUnits, ClosesReportOutputThatCannotBeWritten) {
+  TempDir dir;
+  const auto r = run_child([&] {
+    echoScreen = false;
+    promptOnExit = false;
+    int32_t units[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      const std::string name = dir.file("f" + std::to_string(i) + ".bin");
+      OPENFREE(units[i], "BO", name, 1);
+      platform::write_bytes(units[i], "data", 4);
+      if (!test::fill_disk_for(name)) std::_Exit(77);
+    }
+    const int status = CLOSER(units[0]);
+    std::printf("CLOSER %s %d\n", status == ENOSPC ? "ENOSPC" : "other", units[0]);
+    ::CLOSER(&units[1]);
+    std::printf("unit %d\n", units[1]);
+    CLOSEALL();
+    int32_t again = 0;
+    OPENFREE(again, "BO", dir.file("f4.bin"), 1);
+    platform::write_bytes(again, "data", 4);
+    if (!test::fill_disk_for(dir.file("f4.bin"))) std::_Exit(77);
+    EXITS();
+  });
+  if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+  const auto report = [&](int i, int unit) {
+    return "Unable to write file \"" + dir.file("f" + std::to_string(i) + ".bin") + "\" on unit " +
+           std::to_string(unit) + ": No space left on device\n";
+  };
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "CLOSER ENOSPC 0\n" + report(1, 11) + "unit 0\n\nClosing all file units...\n" +
+                       report(2, 12) + report(3, 13) + "\nClosing any unclosed GIS layers...\n\n" +
+                       report(4, 10) + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
+}
+
 TEST(FileUnits, FailedOpensLeaveTheSlotFree) {
   TempDir dir;
   const auto r = run_child([&] {
@@ -497,10 +562,10 @@ TEST(FileUnits, OpenioOpensSlotOneForInputAndSlotTwoForOutput) {
   echoScreen = false;
   TempDir dir;
   std::filesystem::current_path(dir.path());
-  dir.write("run.tcf", "first line\n");
+  dir.write("run.txt", "first line\n");
   dir.write("run.out", "an older and longer output\n");
   int32_t unit = 0;
-  OPENAS(1, unit, "run.tcf", "I ", "input", 0);
+  OPENAS(1, unit, "run.txt", "I ", "input", 0);
   CLOSER(unit);
   OPENAS(2, unit, "run.out", "I ", "output", 0);
   CLOSER(unit);

@@ -88,13 +88,14 @@ struct Window {
   int32_t jmin = -7, imin = -7, jmax = -7, imax = -7, count = -7;
 };
 
-Window fill(Grid& g, const Poly& p, const Mode& m) {
+// With callerGrids false the fill gets no mark or count grid.
+Window fill(Grid& g, const Poly& p, const Mode& m, bool callerGrids = true) {
   Window w;
   auto* f = m.second ? &grid_inside_polygon_2 : &grid_inside_polygon;
-  f(g.mark.data(), g.counts.data(), g.itarget.data(), g.rtarget.data(), g.ldj, g.ldi, m.dx, m.dy,
-    m.jOffset, m.iOffset, m.clear, m.assign, m.integer, m.constant, m.value, m.add, w.jmin, w.imin,
-    w.jmax, w.imax, w.count, p.x.data(), p.y.data(), p.z.empty() ? nullptr : p.z.data(), p.n(),
-    p.pend.data(), p.np());
+  f(callerGrids ? g.mark.data() : nullptr, callerGrids ? g.counts.data() : nullptr,
+    g.itarget.data(), g.rtarget.data(), g.ldj, g.ldi, m.dx, m.dy, m.jOffset, m.iOffset, m.clear,
+    m.assign, m.integer, m.constant, m.value, m.add, w.jmin, w.imin, w.jmax, w.imax, w.count,
+    p.x.data(), p.y.data(), p.z.empty() ? nullptr : p.z.data(), p.n(), p.pend.data(), p.np());
   return w;
 }
 
@@ -320,6 +321,8 @@ TEST(GridInsidePolygon, UnusableInputGivesAnEmptyResultAndTouchesNothing) {
       {"dx 0", 0.0, 1.0, 2.8, 0.2, false},       {"dy negative", 1.0, -1.0, 2.8, 0.2, false},
       {"dx NaN", nan, 1.0, 2.8, 0.2, false},     {"x NaN", 1.0, 1.0, nan, 0.2, false},
       {"y infinite", 1.0, 1.0, 2.8, inf, false}, {"no vertices", 1.0, 1.0, 2.8, 0.2, true},
+      {"dx infinite", inf, 1.0, 2.8, 0.2, false}, {"dy infinite", 1.0, inf, 2.8, 0.2, false},
+      {"dx -infinite", -inf, 1.0, 2.8, 0.2, false},
   };
   for (const Case& c : cases) {
     Poly p = ring_list({kSquare});
@@ -545,53 +548,73 @@ Ring random_ring(std::mt19937_64& rng, double cx, double cy, double rmax, int nv
   return r;
 }
 
-TEST(GridInsidePolygon, SameResultsAsTheAlgorithmAsWritten) {
-  std::mt19937_64 rng(20240611);
+// A random fill for case t: mode, polygon and grid contents. Small smooth outlines on a
+// large grid take the sorted-list path, spiky ones on a small grid the count grid.
+struct RandomFill {
+  Mode m;
+  Poly p;
+  Grid g{1, 1};
+};
+
+RandomFill random_fill(std::mt19937_64& rng, int t) {
   std::uniform_real_distribution<double> u(0.0, 1.0);
   const double sizes[] = {1.0, 0.5, 2.0, 0.3, 1.7};
+  Mode m;
+  m.dx = sizes[rng() % 5];
+  m.dy = sizes[rng() % 5];
+  m.jOffset = int32_t(rng() % 4);
+  m.iOffset = int32_t(rng() % 4);
+  m.clear = rng() % 2;
+  m.assign = rng() % 4 != 0;
+  m.integer = rng() % 3 == 0;
+  m.constant = rng() % 3 != 0;
+  m.value = std::round((u(rng) - 0.5) * 40) / 4;
+  m.add = rng() % 2;
+  m.second = rng() % 2;
+  const bool spiky = t % 2 == 1;
+  const int32_t ldj = spiky ? 24 : 70, ldi = spiky ? 20 : 80;
+  const double w = ldi * m.dx, h = ldj * m.dy;
+  const double snap = t % 3 == 0 ? 0.0 : std::min(m.dx, m.dy) / 2;
+  std::vector<Ring> rings;
+  const int nr = 1 + int(rng() % 3);
+  const bool triangle = rng() % 5 == 0;
+  for (int r = 0; r < (triangle ? 1 : nr); ++r)
+    rings.push_back(random_ring(rng, w * (0.2 + 0.6 * u(rng)), h * (0.2 + 0.6 * u(rng)),
+                                std::min(w, h) * 0.45, triangle ? 3 : (spiky ? 150 : 7), snap));
+  Poly p = ring_list(rings);
+  p.z.resize(p.x.size());
+  for (double& z : p.z) z = std::round(u(rng) * 100);
+  return {m, p, Grid(ldj, ldi, uint8_t(rng() % 3), int32_t(rng() % 5), double(rng() % 5))};
+}
+
+// The results of the fill and of the algorithm as written on random fills; without the
+// caller's grids (no marks, crossings counted in storage of the window alone) the same
+// targets, counts and windows, on windows clipped at every edge of the arrays.
+void expect_as_written(uint64_t seed, bool callerGrids) {
+  std::mt19937_64 rng(seed);
   for (int t = 0; t < 400; ++t) {
-    Mode m;
-    m.dx = sizes[rng() % 5];
-    m.dy = sizes[rng() % 5];
-    m.jOffset = int32_t(rng() % 4);
-    m.iOffset = int32_t(rng() % 4);
-    m.clear = rng() % 2;
-    m.assign = rng() % 4 != 0;
-    m.integer = rng() % 3 == 0;
-    m.constant = rng() % 3 != 0;
-    m.value = std::round((u(rng) - 0.5) * 40) / 4;
-    m.add = rng() % 2;
-    m.second = rng() % 2;
-    // Small smooth outlines on a large grid take the sorted-list path, spiky ones on a
-    // small grid the count grid.
-    const bool spiky = t % 2 == 1;
-    const int32_t ldj = spiky ? 24 : 70, ldi = spiky ? 20 : 80;
-    const double w = ldi * m.dx, h = ldj * m.dy;
-    const double snap = t % 3 == 0 ? 0.0 : std::min(m.dx, m.dy) / 2;
-    std::vector<Ring> rings;
-    const int nr = 1 + int(rng() % 3);
-    const bool triangle = rng() % 5 == 0;
-    for (int r = 0; r < (triangle ? 1 : nr); ++r)
-      rings.push_back(random_ring(rng, w * (0.2 + 0.6 * u(rng)), h * (0.2 + 0.6 * u(rng)),
-                                  std::min(w, h) * 0.45, triangle ? 3 : (spiky ? 150 : 7), snap));
-    Poly p = ring_list(rings);
-    p.z.resize(p.x.size());
-    for (double& z : p.z) z = std::round(u(rng) * 100);
-    Grid got(ldj, ldi, uint8_t(rng() % 3), int32_t(rng() % 5), double(rng() % 5));
+    const RandomFill c = random_fill(rng, t);
+    Grid got = c.g;
     Grid want = got;
-    const Window a = fill(got, p, m);
-    const Window b = reference_fill(want, p, m);
+    const Window a = fill(got, c.p, c.m, callerGrids);
+    const Window b = reference_fill(want, c.p, c.m);
     ASSERT_EQ(a.jmin, b.jmin) << t;
     ASSERT_EQ(a.imin, b.imin) << t;
     ASSERT_EQ(a.jmax, b.jmax) << t;
     ASSERT_EQ(a.imax, b.imax) << t;
     ASSERT_EQ(a.count, b.count) << t;
-    ASSERT_EQ(got.mark, want.mark) << t;
+    ASSERT_EQ(got.mark, callerGrids ? want.mark : c.g.mark) << t;
     ASSERT_EQ(got.itarget, want.itarget) << t;
     ASSERT_EQ(0, std::memcmp(got.rtarget.data(), want.rtarget.data(),
                              got.rtarget.size() * sizeof(double)))
         << t;
   }
+}
+
+TEST(GridInsidePolygon, SameResultsAsTheAlgorithmAsWritten) { expect_as_written(20240611, true); }
+
+TEST(GridInsidePolygon, WithoutCallerGridsSameTargetsCountsAndWindows) {
+  expect_as_written(5150, false);
 }
 
 TEST(PointsInsidePolygon, SameResultsAsTheAlgorithmAsWritten) {

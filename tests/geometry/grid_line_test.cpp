@@ -173,6 +173,7 @@ TEST(Gridline5, UnusableInputListsNothing) {
       {0.2, 0.3, 3.6, 1.4, 0.0, 1.0}, {0.2, 0.3, 3.6, 1.4, 1.0, -1.0},
       {0.2, 0.3, 3.6, 1.4, nan, 1.0}, {nan, 0.3, 3.6, 1.4, 1.0, 1.0},
       {0.2, 0.3, 3.6, inf, 1.0, 1.0}, {0.2, 0.3, 3.0e12, 1.4, 1.0, 1.0},  // cells beyond 32 bits
+      {0.2, 0.3, 3.6, 1.4, inf, 1.0}, {0.2, 0.3, 3.6, 1.4, 1.0, inf},
   };
   for (const Case& c : cases)
     for (const Routine r : {Routine::Five, Routine::Four, Routine::First}) {

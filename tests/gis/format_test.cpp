@@ -205,6 +205,34 @@ TEST(DbfFormat, LongValuesAreCutAndLeadingBlanksKept) {
             "    12");
 }
 
+// A number wider than its numeric field fills the field with asterisks (read as null), never
+// its first characters; leading blanks do not count against a number's width. Texts are cut.
+TEST(DbfFormat, NumbersTooWideFillTheirFieldWithAsterisks) {
+  struct Case {
+    std::string value;
+    int32_t length;
+    char type;
+    std::string field;
+  };
+  const Case cases[] = {
+      {"123456789", 8, 'N', "********"},
+      {"12345678", 8, 'N', "12345678"},
+      {"-1234567", 8, 'N', "-1234567"},
+      {"-12345678", 8, 'N', "********"},
+      {"1234567.123456789", 16, 'N', "****************"},
+      {"  123", 3, 'N', "123"},
+      {" 12 ", 6, 'N', "    12"},
+      {"", 4, 'N', "    "},
+      {"123456789", 8, 'C', "12345678"},
+  };
+  for (const Case& c : cases) {
+    std::string rec;
+    dbf_append_record(std::vector<std::string>{c.value}, std::vector<int32_t>{c.length},
+                      std::vector<char>{c.type}, rec);
+    EXPECT_EQ(rec, " " + c.field) << c.value << " " << c.type << c.length;
+  }
+}
+
 // ---- Shapefile ----------------------------------------------------------------------------
 
 TEST(ShpFormat, MainHeader) {
@@ -284,6 +312,54 @@ TEST(ShpFormat, PolyLineOfTwoParts) {
   EXPECT_EQ(x8.size(), 8u);
   EXPECT_EQ(be32(x8, 0), 50);
   EXPECT_EQ(be32(x8, 4), 66);
+}
+
+// A box is taken from the vertices whose x and y are both finite; the vertices themselves are
+// written as given. With no such vertex the box is that of no vertex.
+TEST(ShpFormat, BoxesTakeTheFiniteVerticesOnly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double big = std::numeric_limits<double>::max();
+  struct Case {
+    const char* name;
+    int32_t type;
+    std::vector<double> x, y;
+    ShpBox box;
+  };
+  const Case cases[] = {
+      {"NaN x", kShapePolyLine, {0, nan, 2}, {0, 9, 1}, {0, 0, 2, 1}},
+      {"infinite x", kShapeMultiPoint, {0, inf, -1}, {5, 6, 7}, {-1, 5, 0, 7}},
+      {"infinite y first", kShapePolygon, {1, 2, 4}, {-inf, 3, 8}, {2, 3, 4, 8}},
+      {"no finite vertex", kShapeMultiPoint, {nan, inf, 1}, {1, 2, nan}, {big, big, -big, -big}},
+      {"point with NaN", kShapePoint, {nan}, {4}, {big, big, -big, -big}},
+      {"finite point", kShapePoint, {1}, {4}, {1, 4, 1, 4}},
+  };
+  const int32_t first[] = {1};
+  for (const Case& c : cases) {
+    const bool parts = c.type == kShapePolyLine || c.type == kShapePolygon;
+    std::string r;
+    const ShpBox b =
+        shp_append_record(1, c.type, c.x, c.y,
+                          parts ? std::span<const int32_t>(first) : std::span<const int32_t>(), r);
+    EXPECT_EQ(b.xMin, c.box.xMin) << c.name;
+    EXPECT_EQ(b.yMin, c.box.yMin) << c.name;
+    EXPECT_EQ(b.xMax, c.box.xMax) << c.name;
+    EXPECT_EQ(b.yMax, c.box.yMax) << c.name;
+    std::size_t at = 12;  // the point of a Point record
+    if (c.type != kShapePoint) {
+      EXPECT_EQ(le64(r, 12), c.box.xMin) << c.name;
+      EXPECT_EQ(le64(r, 20), c.box.yMin) << c.name;
+      EXPECT_EQ(le64(r, 28), c.box.xMax) << c.name;
+      EXPECT_EQ(le64(r, 36), c.box.yMax) << c.name;
+      at = parts ? 56 : 48;
+    }
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(le64(r, at + 16 * i)), std::bit_cast<uint64_t>(c.x[i]))
+          << c.name;
+      EXPECT_EQ(std::bit_cast<uint64_t>(le64(r, at + 16 * i + 8)), std::bit_cast<uint64_t>(c.y[i]))
+          << c.name;
+    }
+  }
 }
 
 // ---- MapInfo Interchange ------------------------------------------------------------------

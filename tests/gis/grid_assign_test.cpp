@@ -356,6 +356,75 @@ TEST_F(GridAssign, RegionModes) {
   }
 }
 
+TEST_F(GridAssign, RegionsPartlyOffTheGrid) {
+  // Squares reaching over the low edges (local -1.2 to 1.8) and over the high edges (4.2 to
+  // 7.8) of a grid of 6 by 6 cells in arrays of 8 by 8. Reference points are tested in target
+  // indices: with offsets 1 the low end of the window is target index 1 (local index 0), the
+  // high end 7; with offsets 0 the window is held within 1..8.
+  struct Case {
+    const char* what;
+    double lo, hi;
+    int32_t offset;
+    GridAssignMode mode;
+    Cells cell;  // changed centres (base 0)
+    int32_t count;
+  };
+  const Case cases[] = {
+      {"low edges, offsets 1: centres 0.3..3.3", -1.2, 1.8, 1, {}, block(1, 3, 1, 3, 4.0), 9},
+      {"low edges, offsets 0: centres -0.7..2.3", -1.2, 1.8, 0, {}, block(1, 2, 1, 2, 4.0), 4},
+      {"low edges, counted: 9 centres, 6 + 6 faces, 4 corners",
+       -1.2,
+       1.8,
+       1,
+       {.gridCountOnly = true},
+       {},
+       25},
+      {"high edges, offsets 1: centres 5.7..9.3 up to index 7",
+       4.2,
+       7.8,
+       1,
+       {},
+       block(6, 7, 6, 7, 4.0),
+       4},
+      {"high edges, counted: 4 of each kind", 4.2, 7.8, 1, {.gridCountOnly = true}, {}, 16},
+  };
+  std::string objects, mid;
+  for (const Case& c : cases) {
+    objects += "Region 1\n  5\n";
+    for (const auto& [u, v] :
+         Points{{c.lo, c.lo}, {c.hi, c.lo}, {c.hi, c.hi}, {c.lo, c.hi}, {c.lo, c.lo}})
+      objects += num(u) + " " + num(v) + "\n";
+    mid += "4\n";
+  }
+  const int32_t id = open_layer(objects, mid);
+  for (const Case& c : cases) {
+    Grid g(8, 8, 0);
+    int32_t count = -1;
+    gisAssignLayerToGrid(id, frame(1, 1, c.offset, c.offset), c.mode, g.targets(), count);
+    EXPECT_EQ(changed(g.cellReal, 8, 0), c.cell) << c.what;
+    EXPECT_EQ(count, c.count) << c.what;
+    if (c.mode.gridCountOnly) continue;
+    // The caller form with the marks: 1 where the value went.
+    std::vector<double> x, y;
+    for (const auto& [u, v] : Points{
+             {c.lo, c.lo}, {c.hi, c.lo}, {c.hi, c.hi}, {c.lo, c.hi}, {c.lo, c.lo}, {c.hi, c.lo}}) {
+      x.push_back(u);
+      y.push_back(v);
+    }
+    gisClearObject(object_);
+    object_.isRegion = true;
+    object_.ir[0] = 5;
+    std::vector<uint8_t> mark(64, 7);
+    Grid h(8, 8, 0);
+    gisAssignObjectsToGrid(0, object_, frame(1, 1, c.offset, c.offset), {}, h.targets(), false,
+                           false, x, y, 6, count, window_, mark);
+    Cells marks;
+    for (const auto& [at, v] : c.cell) marks[at] = 1;
+    EXPECT_EQ(changed(mark, 8, 0), marks) << c.what;
+    EXPECT_EQ(count, c.count) << c.what;
+  }
+}
+
 TEST_F(GridAssign, RegionRotatedAndShifted) {
   // The square of the other tests, turned by 30 degrees about (10, 20) in the world.
   const double a = std::numbers::pi / 6;
@@ -605,7 +674,7 @@ TEST_F(GridAssign, FailuresEndTheRun) {
          int32_t count = 0;
          gisAssignLayerToGrid(101, frame(1, 1, 0, 0), {}, g.targets(), count);
        },
-       "Should not be here gisAssignLayerToGrid[gisID=0] - please contact" + support},
+       "Should not be here gisAssignLayerToGrid[gisID=101] - please contact" + support},
       {"work grids too large to obtain",
        [&] {
          int32_t count = 0;

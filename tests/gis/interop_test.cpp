@@ -3,21 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
+#include "messages/config.h"
+#include "messages/messages.h"
+#include "support/child.h"
 #include "support/temp_dir.h"
+#include "velquin2.h"
 #include "write_support.h"
 
 namespace vq2::gis {
 namespace {
 
 using namespace test_support;
+using test::run_child;
 using test::TempDir;
 
 bool have_ogrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
@@ -98,6 +108,60 @@ TEST(Interop, MapInfoLayerWithoutCoordSysLine) {
   EXPECT_NE(all.find("Label (String) = ln"), std::string::npos) << all;
 }
 
+// Messages given at positions that are not finite sit in the column of messages without a
+// position, at finite points that the reader places.
+TEST(Interop, MessagesWithoutAFinitePositionSitInTheColumn) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    bool mif;
+    const char* file;
+    const char* points[2];
+    const char* extent;
+  };
+  const Case cases[] = {
+      // A MapInfo Text object is read as the lower-left corner of its text box.
+      {true,
+       "messages.mif",
+       {"POINT (12 89)", "POINT (12 79)"},
+       "(12.000000, 79.000000) - (62.000000, 91.000000)"},
+      {false,
+       "messages_P.shp",
+       {"POINT (10 90)", "POINT (10 80)"},
+       "(10.000000, 80.000000) - (10.000000, 90.000000)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fresh_module();
+    std::memset(&DMESSAGES, 0, sizeof DMESSAGES);
+    messages::DMESSAGECLEAR();
+    DMESSAGES.msgTextHeight = 2.0;
+    DMESSAGES.msgBoxWidth = 50.0;
+    DMESSAGES.msgLayerID = DMESSAGES.msgCheckLayerID = 1;
+    DMESSAGES.msgX0 = 10.0;
+    DMESSAGES.msgY0 = 100.0;
+    DMESSAGES.msgDY = 10.0;
+    output_columns({{"Message", "Char", 254}, {"Wiki", "Char", 100}});
+    if (c.mif)
+      mif_output(1, dir.file("messages"));
+    else
+      shp_output(1, dir.file("messages"), "P");
+    gisWriteHeader(1);
+    const int32_t n = -99;
+    for (const auto& [x, y0] : {std::pair{nan, 100.0}, std::pair{10.0, inf}}) {
+      messages::set_line(1, "ERROR 0001 - e");
+      double y = y0;
+      ::DMESSAGEXY(&n, &x, &y);
+    }
+    close_output(1);
+    const std::string all = ogrinfo("-al", dir.file(c.file));
+    EXPECT_NE(all.find("Feature Count: 2"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string("Extent: ") + c.extent), std::string::npos) << all;
+    for (const char* point : c.points) EXPECT_NE(all.find(point), std::string::npos) << all;
+  }
+}
+
 TEST(Interop, ShapefileSets) {
   if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
   TempDir dir;
@@ -164,6 +228,141 @@ TEST(Interop, ShapefileSets) {
     for (const std::string& v : c.values)
       EXPECT_NE(all.find(v), std::string::npos) << v << "\n" << all;
   }
+}
+
+// A part list that does not fit the vertex count ends the run before the object is written,
+// so the files left behind stay readable. An empty object of one part is an empty shape.
+TEST(Interop, RefusedPartListLeavesAReadableShapefile) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("cut");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "LR");
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Pline, {{0, 0}, {2, 1}}), "1");
+    write(object(Kind::Pline, {}), "2");
+    write(object(Kind::Region, {}), "3");
+    write(object(Kind::PlineMultiple, {{5, 5}, {6, 6}, {7, 5}}, {1, 50}), "4");
+    close_output(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  const std::string lines = ogrinfo("-al", base + "_L.shp");
+  EXPECT_EQ(lines.find("Corrupted"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("ERROR"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("Feature Count: 2"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING (0 0,2 1)"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("LINESTRING EMPTY"), std::string::npos) << lines;
+  const std::string regions = ogrinfo("-al", base + "_R.shp");
+  EXPECT_EQ(regions.find("ERROR"), std::string::npos) << regions;
+  EXPECT_NE(regions.find("POLYGON EMPTY"), std::string::npos) << regions;
+}
+
+// A run that ends at an unreadable attribute line leaves a .dbf whose header counts the
+// records it holds.
+TEST(Interop, DbaseLeftByAFailedRecord) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  const std::string base = dir.file("pts");
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"Name", "Char", 8}, {"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), R"("one",1)");
+    write(object(Kind::Point, {{3, 4}}), R"("two,2)");
+  });
+  EXPECT_NE(r.status, 0);
+  // The .dbf alone, read as a table (beside its .shp it would be read as the layer's).
+  const std::string table = dir.file("table.dbf");
+  std::filesystem::copy_file(base + "_P.dbf", table);
+  const std::string all = ogrinfo("-al", table);
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  EXPECT_NE(all.find("Feature Count: 1"), std::string::npos) << all;
+  EXPECT_NE(all.find("Name (String) = one"), std::string::npos) << all;
+}
+
+// A number too wide for its numeric field is stored as asterisks, which GDAL reads as null.
+TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("wide");
+  shp_output(1, base, "P");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Point, {{1, 2}}), R"("fits",1234567.12345,12345678)");
+  write(object(Kind::Point, {{3, 4}}), R"("wide",12345678901.123456,123456789)");
+  close_output(1);
+  const std::string all = ogrinfo("-al", base + "_P.shp");
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  for (const char* expected :
+       {"Name (String) = fits", "Value (Real) = 1234567.12345", "ID (Integer) = 12345678",
+        "Name (String) = wide", "Value (Real) = (null)", "ID (Integer) = (null)"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
+// Vertices that are not finite are written as given and leave the extent to the others.
+TEST(Interop, ExtentOfFiniteVertices) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("odd");
+  shp_output(1, base, "L");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Pline, {{0, 0}, {inf, 5}, {2, nan}, {3, 3}}), R"("a",1,1)");
+  write(object(Kind::Pline, {{1, 1}, {2, -1}}), R"("b",2,2)");
+  close_output(1);
+  const std::string summary = ogrinfo("-al -so", base + "_L.shp");
+  EXPECT_NE(summary.find("Extent: (0.000000, -1.000000) - (3.000000, 3.000000)"), std::string::npos)
+      << summary;
+}
+
+// A second header call on a shapefile layer that holds records is refused before anything is
+// written; the exit routine then finishes the layer as it stood, and it reads whole.
+TEST(Interop, RefusedSecondShapefileHeaderLeavesTheFilesWhole) {
+  TempDir dir;
+  const std::string base = dir.file("twice");
+  messages::supportAddress = "help@example.org";
+  const auto r = test::run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), "1");
+    write(object(Kind::Point, {{3, 4}}), "2");
+    gisWriteHeader(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(
+      r.out.rfind("\nShould not be here [shpnotopen] - please contact help@example.org.\n", 0), 0u)
+      << r.out;
+  const std::string shp = TempDir::read(base + "_P.shp");
+  const std::string shx = TempDir::read(base + "_P.shx");
+  ASSERT_EQ(shp.size(), 156u);
+  ASSERT_EQ(shx.size(), 116u);
+  EXPECT_EQ(be32(shp, 24), 78);
+  EXPECT_EQ(be32(shx, 24), 58);
+  for (const std::string* file : {&shp, &shx}) {
+    EXPECT_EQ(le64(*file, 36), 1.0);
+    EXPECT_EQ(le64(*file, 44), 2.0);
+    EXPECT_EQ(le64(*file, 52), 3.0);
+    EXPECT_EQ(le64(*file, 60), 4.0);
+  }
+  EXPECT_EQ(le32(TempDir::read(base + "_P.dbf"), 4), 2);
+  if (!have_ogrinfo()) return;
+  const std::string summary = ogrinfo("-al -so", base + "_P.shp");
+  EXPECT_NE(summary.find("Feature Count: 2"), std::string::npos) << summary;
+  EXPECT_EQ(summary.find("ERROR"), std::string::npos) << summary;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Located messages drawn as Text features of the message GIS layers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,49 @@ TEST_F(MessageLayers, NonLocatedMessagesAreStackedInTheColumn) {
   for (double y : {90.0, 80.0, 70.0})
     EXPECT_NE(mif.find("Label Line Arrow " + f3(0.0) + f3(y) + "\n"), std::string::npos) << y;
   EXPECT_NE(mif.find("    Font (\"Arial\",257,0,16776960,0)\n"), std::string::npos);
+}
+
+TEST_F(MessageLayers, PositionsThatAreNotFiniteCountAsNone) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x, y;
+  };
+  const Case cases[] = {{nan, 100.0}, {inf, 100.0}, {10.0, nan}, {10.0, -inf}, {-inf, nan}};
+  const auto child = run_child([&] {
+    open_layers(true);
+    r.msgX0 = 10.0;
+    r.msgY0 = 100.0;
+    r.msgDY = 10.0;
+    const int32_t n = 0;
+    for (const Case& c : cases) {
+      messages::set_line(1, "ERROR 0001 - e");
+      double y = c.y;
+      ::DMESSAGEXY(&n, &c.x, &y);
+      std::printf("y=%g\n", y);
+    }
+    std::printf("%d %d\n", r.msgNoXYCount, r.msgErrorCountXY);
+    close_layers();
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.status, 0);
+  // Each is placed in the column, one spacing below the one before, and so written back.
+  std::string out;
+  for (const double y : {90.0, 80.0, 70.0, 60.0, 50.0})
+    out += "NoXY: ERROR 0001 - e\ny=" + std::to_string(static_cast<int>(y)) + "\n";
+  EXPECT_EQ(child.out, out + "5 5\n");
+
+  // Drawn at the column's x, with the text box beside it.
+  const std::string mif = TempDir::read(dir.file("messages.mif"));
+  std::string objects, records;
+  for (const double y : {90.0, 80.0, 70.0, 60.0, 50.0}) {
+    objects += "Text\n\"ERROR 0001 - e\"\n    " + f3(12.0) + f3(y - 1.0) + f3(62.0) + f3(y + 1.0) +
+               "\n    Font (\"Arial\",257,0,16711935,0)\n    Label Line Arrow " + f3(10.0) + f3(y) +
+               "\n";
+    records += "\"ERROR 0001 - e\",\"" + kLink + "0001\"\n";
+  }
+  EXPECT_EQ(mif.substr(mif.find("Data\n\n") + 6), objects);
+  EXPECT_EQ(TempDir::read(dir.file("messages.mid")), records);
 }
 
 TEST_F(MessageLayers, ShapefileLayerGetsOneLineMessages) {

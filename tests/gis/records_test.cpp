@@ -128,7 +128,8 @@ TEST_F(Records, MidLinesAndRecordCounts) {
     assign_text(g_object.typeName, "POINT");
     next(id);
   });
-  const std::string expected = "<2\nT|1 0\nT|\"two, 2\" 1\n2\nT|1\n\nERROR";
+  // The last record leaves the end flag to the .mif, which has not been read.
+  const std::string expected = "<2\nT|1 0\nT|\"two, 2\" 0\n2\nT|1\n\nERROR";
   const std::string out = child.out.substr(child.out.find('<'));
   EXPECT_EQ(out.substr(0, expected.size()), expected);
   expect_message(child,
@@ -191,6 +192,56 @@ TEST_F(Records, MifEndingBeforeItsMidRecords) {
               std::string(c.out) + "\n" + message + "\n")
         << c.objects;
     expect_message(child, message);
+  }
+}
+
+// A .mid that ends before the objects of its .mif does not end the layer: the object without a
+// record ends the run with ERROR 0254 when its record is read, after its coordinates as here.
+// Style lines after the last object do not hide the end of a pair that matches.
+TEST_F(Records, MidEndingBeforeItsMifObjects) {
+  struct Case {
+    const char* objects;
+    const char* mid;
+    const char* out;      // the objects read with their records
+    const char* missing;  // the object whose record is missing; none: "done"
+  };
+  const Case cases[] = {
+      {"Point 1 1\nPoint 2 2\nPoint 3 3\n", "1\n2\n", "POINT 1\nPOINT 2\n", "POINT"},
+      {"Point 1 1\nPline 2\n0 0\n1 1\n    Pen (1,2,0)\n", "1\n", "POINT 1\n", "PLINE"},
+      {"Point 1 1\n    Symbol (35,0,12)\nPoint 2 2\n    Symbol (35,0,12)\n", "1\n2\n",
+       "POINT 1\nPOINT 2\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    write("s.mif", "Version 300\nColumns 1\n  ID Integer\nData\n" + std::string(c.objects));
+    write("s.mid", c.mid);
+    const auto child = run_child([&] {
+      const int32_t id = gisOpenLayer(path("s.mif"), "", "I ", false);
+      gisReadHeader(id);
+      std::vector<double> x(10), y(10);
+      std::printf("<\n");
+      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
+        for (int32_t s = 0; s < g_object.ns; ++s) {
+          int32_t n = 0;
+          double rx = 0, ry = 0, a = 0, l = 0;
+          gisReadObject(id, g_object, x, y, 10, n, rx, ry, a, l, true);
+        }
+        const std::string record = next(id).substr(2);
+        std::printf("%s %s\n", std::string(trimmed(text_view(g_object.typeName))).c_str(),
+                    record.c_str());
+        std::fflush(stdout);
+      }
+      std::printf("done\n");
+    });
+    const std::string out = child.out.substr(child.out.find("<\n") + 2);
+    if (c.missing == nullptr) {
+      EXPECT_EQ(child.status, 0);
+      EXPECT_EQ(out, std::string(c.out) + "done\n") << c.objects;
+      continue;
+    }
+    EXPECT_EQ(out.substr(0, std::string(c.out).size()), c.out) << c.objects;
+    EXPECT_EQ(out.find("done"), std::string::npos) << c.objects;
+    expect_message(child, "ERROR 0254 - Failed to read object attribute data record for a " +
+                              std::string(c.missing) + " object in GIS layer.");
   }
 }
 

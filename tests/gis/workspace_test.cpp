@@ -10,9 +10,12 @@
 #include "gis/gis.h"
 #include "gis/qgs_format.h"
 #include "gis/write.h"
+#include "gis_files.h"
 #include "messages/config.h"
 #include "platform/system.h"
+#include "platform/units.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include "write_support.h"
 
@@ -167,6 +170,48 @@ TEST(Workspace, FullListWarnsAndGivesTrackedNumber1000) {
   EXPECT_TRUE(well_formed(d + "/ws.qgs"));
 }
 
+// Side outputs that cannot be written (a full disk after their open): the run goes on, and
+// the first failed write or close of each file is reported once on the console and in the
+// GIS log, naming the file. Written through at once, the failures show at the first write
+// after the disk filled; held in a buffer, at the close.
+TEST(Workspace, UnwritableSideOutputsAreReportedOnceAndTheRunGoesOn) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  const std::string log = d + "/gis.log";
+  const auto report = [&](const std::string& file) {
+    return "\nUnable to write to \"" + d + "/" + file +
+           "\": No space left on device.  The file is incomplete; the run goes on without it.\n";
+  };
+  for (const bool buffered : {false, true}) {
+    const auto r = run_child([&] {
+      files::echoScreen = false;
+      files::outputBlockSize = buffered ? 4096 : 0;
+      platform::OpenOptions o;
+      o.status = platform::FileStatus::Replace;
+      if (platform::open_unit(5, log, o) != 0) std::_Exit(3);
+      gisInitialise(5, "", d + "/ws", d + "/run");
+      for (const char* file :
+           {"/ws.wor", "/ws.qgs", "/run_input_layers.mif", "/run_input_layers.mid"})
+        if (!test::fill_disk_for(d + file)) std::_Exit(77);
+      for (int32_t id : {1, 2}) {
+        const std::string name = d + "/layer" + std::to_string(id) + ".shp";
+        assign_text(layers[static_cast<std::size_t>(id - 1)].layerFileName, name);
+        gisTrackLayer(name, "I ", id, ".shp");
+        gisWriteHeader_qgs(id, 1, true);
+      }
+      gisCloseWorkspace();
+      std::printf("went on\n");
+    });
+    if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+    ASSERT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0);
+    const std::string reports = report("ws.wor") + report("run_input_layers.mif") +
+                                report("run_input_layers.mid") + report("ws.qgs");
+    EXPECT_EQ(r.out, reports + "went on\n") << buffered;
+    EXPECT_EQ(TempDir::read(log), reports) << buffered;
+  }
+}
+
 // ---- Project file -------------------------------------------------------------------------
 
 std::string block_of(const std::string& qgs, int32_t k) {
@@ -266,6 +311,51 @@ TEST(Project, MapLayerBlocksAtTheFirstObject) {
     ++blocks;
   EXPECT_EQ(blocks, 5u);
   EXPECT_LT(qgs.find("<id>00000000000000001"), qgs.find("<id>00000000000000002"));
+}
+
+// An input shapefile opened with a letter reads the file of that letter (pits.shp with P reads
+// pits_P.shp): the workspace line, the index record and the project's datasource name that
+// file, one that exists, and it is tracked apart from the file of another letter.
+TEST(Workspace, ShapefileOpenedWithALetterIsListedByTheFileRead) {
+  TempDir dir;
+  const std::string d = dir.path().string();
+  for (const char* letter : {"P", "L"}) {
+    const auto [shp, shx] = test_files::shapefile({{1, {}, {{5, 6}}}}, 1);
+    dir.write(std::string("pits_") + letter + ".shp", shp);
+    dir.write(std::string("pits_") + letter + ".shx", shx);
+    dir.write(std::string("pits_") + letter + ".dbf",
+              test_files::dbf({{"ID", 'N', 4}}, {"    7"}, 1));
+  }
+  files::echoScreen = false;
+  gisInitialise(0, "", d + "/ws", d + "/run");
+  for (const char* letter : {"P", "L"}) {
+    int32_t id = gisOpenLayer(d + "/pits.shp", letter, "I ", false);
+    ASSERT_EQ(id, 1);
+    gisReadHeader(id);
+    static gisO_ o;
+    ASSERT_TRUE(gisObjectType(id, o));
+    std::vector<double> x(10), y(10);
+    int32_t n = 0;
+    double rx = 0, ry = 0, a = 0, l = 0;
+    gisReadObject(id, o, x, y, 10, n, rx, ry, a, l, true);
+    gisCloseLayer(id);
+  }
+  EXPECT_EQ(track_no(1), 2);
+  gisCloseWorkspace();
+
+  const std::string wor = TempDir::read(d + "/ws.wor");
+  EXPECT_EQ(wor.substr(wor.find("! Non")), "! Non-MapInfo .tab Layer \"" + d +
+                                               "/pits_P.shp\"\n! Non-MapInfo .tab Layer \"" + d +
+                                               "/pits_L.shp\"\n");
+  EXPECT_EQ(TempDir::read(d + "/run_input_layers.mid"),
+            "    1,    1, \"" + d + "/pits_P.shp\"\n    2,    1, \"" + d + "/pits_L.shp\"\n");
+  const std::string qgs = TempDir::read(d + "/ws.qgs");
+  const std::string points = block_of(qgs, 1);
+  EXPECT_NE(points.find("<datasource>" + d + "/pits_P.shp</datasource>"), std::string::npos) << qgs;
+  EXPECT_NE(points.find("<layername>pits (P)</layername>"), std::string::npos) << qgs;
+  EXPECT_NE(block_of(qgs, 2).find("<datasource>" + d + "/pits_L.shp</datasource>"),
+            std::string::npos)
+      << qgs;
 }
 
 TEST(Project, NamesWithXmlCharactersStayWellFormed) {

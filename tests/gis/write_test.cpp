@@ -308,6 +308,42 @@ TEST(ShpOutput, SubFilesWithoutShapesKeepTheirFirstHeader) {
   EXPECT_EQ(dbf.back(), 26);
 }
 
+// The header boxes follow the finite vertices only: a sub-file whose vertices have none
+// keeps the running box as it started, like one of Null shapes only.
+TEST(ShpOutput, HeaderBoxesTakeTheFiniteVerticesOnly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("odd");
+  shp_output(1, base, "PLR");
+  output_columns({{"ID", "Integer", 0}});
+  gisWriteHeader(1);
+  data_line("1");
+  auto write = [](gisO_& o) {
+    gisWriteObject(1, o);
+    gisWriteRecord(1, o);
+  };
+  write(object(Kind::Point, {{nan, 1}}));
+  write(object(Kind::Point, {{2, 3}}));
+  write(object(Kind::Point, {{-inf, 0}}));
+  write(object(Kind::Pline, {{0, 0}, {inf, 5}, {2, nan}, {3, 3}}));
+  write(object(Kind::Region, {{nan, 0}, {inf, 1}, {0, -inf}, {nan, nan}}));
+  close_output(1);
+  struct Case {
+    const char* suffix;
+    double box[4];
+  };
+  const Case cases[] = {
+      {"_P", {2, 3, 2, 3}}, {"_L", {0, 0, 3, 3}}, {"_R", {9e29, 9e29, -9e29, -9e29}}};
+  for (const Case& c : cases)
+    for (const char* ext : {".shp", ".shx"}) {
+      const std::string f = TempDir::read(base + c.suffix + ext);
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(le64(f, 36 + 8 * static_cast<std::size_t>(k)), c.box[k]) << c.suffix << ext << k;
+    }
+}
+
 TEST(ShpOutput, HeaderCountIsTheDefinitionsUntilTheClose) {
   TempDir dir;
   fresh_module();
@@ -432,6 +468,20 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteRecordLarge(-3, object(Kind::Point, {}));
        },
        "Should not be here gisWriteRecordLarge[gisID=0] - please contact help@example.org.\n"},
+      // An id above the table is printed as given; ids below 1 keep the text above.
+      {"header gisID 101",
+       [] {
+         fresh_module();
+         gisWriteHeader(101);
+       },
+       "Should not be here gisWriteHeader[gisID=101] - please contact help@example.org.\n"},
+      {"object gisID 2147483647",
+       [] {
+         fresh_module();
+         gisWriteObject(2147483647, object(Kind::Point, {{0, 0}}));
+       },
+       "Should not be here gisWriteObject[gisID=2147483647] - please contact "
+       "help@example.org.\n"},
       {"free slot",
        [] {
          fresh_module();
@@ -445,10 +495,10 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, object(Kind::Region, {{0, 0}, {1, 1}}, {1, 5, 5}));
        },
        "\nShould not be here [gisO_%ir(i) <= gisO_%ir(i-1)] - please contact help@example.org.\n"
-       "GIS Layer   =    1\n"
-       "i           =    3\n"
-       "gisO_%ir(i) =    5\n"
-       "gisO_%nr    =    3\n"},
+       "GIS Layer   =          1\n"
+       "i           =          3\n"
+       "gisO_%ir(i) =          5\n"
+       "gisO_%nr    =          3\n"},
       {"too many parts",
        [&] {
          fresh_module();
@@ -458,8 +508,17 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, o);
        },
        "\nShould not be here [gisO_%nr > 10000] - please contact help@example.org.\n"
-       "GIS Layer   =    1\n"
-       "gisO_%nr    =10001\n"},
+       "GIS Layer   =          1\n"
+       "gisO_%nr    =      10001\n"},
+      {"last part start",
+       [&] {
+         fresh_module();
+         mif_output(1, base);
+         gisWriteObject(1, object(Kind::Pline, {{0, 0}}, {100002}));
+       },
+       "\nShould not be here [gisO_%ir(nr) > 100001] - please contact help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "gisO_%nr    =          1\n"},
       {"vertex count",
        [&] {
          fresh_module();
@@ -469,7 +528,21 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, o);
        },
        "\nShould not be here [gisVertexBuffer%nv outside 0 to 100000] - please contact "
-       "help@example.org.\n"},
+       "help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "nv          =     100001\n"},
+      {"negative vertex count",
+       [&] {
+         fresh_module();
+         mif_output(1, base);
+         gisO_& o = object(Kind::Pline, {});
+         gisVertexBuffer.nv = -2147483647 - 1;
+         gisWriteObject(1, o);
+       },
+       "\nShould not be here [gisVertexBuffer%nv outside 0 to 100000] - please contact "
+       "help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "nv          =-2147483648\n"},
       {"mif unknown kind",
        [&] {
          fresh_module();
@@ -519,6 +592,150 @@ TEST(WriteFailures, DispatchAndPartLists) {
        },
        "\nERROR 0254 - Failed to write attribute data record for a PLINE object in GIS layer.\n"},
   });
+}
+
+// A part list that does not fit the vertex count is refused before anything of the object is
+// written: the files left behind are those of the objects before it, as the exit routine
+// finishes them.
+TEST(WriteFailures, PartStartsBeyondTheVertices) {
+  messages::supportAddress = "help@example.org";
+  const std::string bad =
+      "\nShould not be here [gisO_%ir(i) > gisVertexBuffer%nv] - please contact help@example.org.\n"
+      "GIS Layer   =          1\n";
+  struct Case {
+    const char* name;
+    const char* layers;  // S a shapefile layer, M a MapInfo layer
+    std::function<gisO_&()> object;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"pline multiple", "SM",
+       []() -> gisO_& {
+         return object(Kind::PlineMultiple, {{0, 0}, {1, 1}, {2, 0}}, {1, 50});
+       },
+       bad + "i           =          2\n"
+             "gisO_%ir(i) =         50\n"
+             "gisO_%nr    =          2\n"
+             "nv          =          3\n"},
+      {"region, first ring beyond", "SM",
+       []() -> gisO_& {
+         return object(Kind::Region, {{0, 0}, {1, 1}, {2, 0}}, {4});
+       },
+       bad + "i           =          1\n"
+             "gisO_%ir(i) =          4\n"
+             "gisO_%nr    =          1\n"
+             "nv          =          3\n"},
+      {"region, last ring beyond", "S",
+       []() -> gisO_& {
+         return object(Kind::Region, {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}}, {1, 5, 6});
+       },
+       bad + "i           =          3\n"
+             "gisO_%ir(i) =          6\n"
+             "gisO_%nr    =          3\n"
+             "nv          =          5\n"},
+      {"line of two parts without vertices", "S",
+       []() -> gisO_& {
+         return object(Kind::Line, {}, {1, 2});
+       },
+       bad + "i           =          1\n"
+             "gisO_%ir(i) =          1\n"
+             "gisO_%nr    =          2\n"
+             "nv          =          0\n"},
+      // A .mif has no form for an object without vertices.
+      {"empty pline", "M", []() -> gisO_& { return object(Kind::Pline, {}); },
+       bad + "i           =          1\n"
+             "gisO_%ir(i) =          1\n"
+             "gisO_%nr    =          1\n"
+             "nv          =          0\n"},
+      {"empty region", "M", []() -> gisO_& { return object(Kind::Region, {}); },
+       bad + "i           =          1\n"
+             "gisO_%ir(i) =          1\n"
+             "gisO_%nr    =          1\n"
+             "nv          =          0\n"},
+      // The .mif Line is written from vertices 1 and 2.
+      {"line of one vertex", "M",
+       []() -> gisO_& {
+         return object(Kind::Line, {{4, 4}});
+       },
+       "\nShould not be here [gisO_%isLine with gisVertexBuffer%nv < 2] - please contact "
+       "help@example.org.\n"
+       "GIS Layer   =          1\n"
+       "nv          =          1\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* kind = c.layers; *kind != '\0'; ++kind) {
+      const bool mif = *kind == 'M';
+      const std::string name = std::string(c.name) + (mif ? ", mif" : ", shapefile");
+      TempDir dir;
+      // The layer with one good object; the case's object follows it in the child only.
+      auto start = [&](const std::string& base) {
+        files::echoScreen = false;
+        files::promptOnExit = false;
+        fresh_module();
+        if (mif) {
+          mif_output(1, base);
+        } else {
+          shp_output(1, base, "LR");
+        }
+        output_columns({{"ID", "Integer", 0}});
+        gisWriteHeader(1);
+        data_line("1");
+        gisO_& good = object(Kind::Pline, {{0, 0}, {3, 4}});
+        gisWriteObject(1, good);
+        gisWriteRecord(1, good);
+      };
+      const auto r = run_child([&] {
+        start(dir.file("bad"));
+        gisWriteObject(1, c.object());
+      });
+      EXPECT_TRUE(r.exited) << name;
+      EXPECT_NE(r.status, 0) << name;
+      EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << name << "\n" << r.out;
+      start(dir.file("good"));
+      close_output(1);
+      const std::vector<std::string> files =
+          mif ? std::vector<std::string>{".mif", ".mid"}
+              : std::vector<std::string>{"_L.shp", "_L.shx", "_L.dbf", "_R.shp", "_R.shx"};
+      for (const std::string& f : files)
+        EXPECT_EQ(TempDir::read(dir.file("bad") + f), TempDir::read(dir.file("good") + f))
+            << name << " " << f;
+    }
+  }
+}
+
+// A record that fails is not counted: the .dbf that the exit routine finishes holds the
+// records before it, and its header says so.
+TEST(WriteFailures, DbaseCountIsTheRecordsWritten) {
+  messages::supportAddress = "help@example.org";
+  for (const bool large : {false, true}) {
+    TempDir dir;
+    const std::string base = dir.file("pts");
+    const auto r = run_child([&] {
+      files::echoScreen = false;
+      files::promptOnExit = false;
+      fresh_module();
+      shp_output(1, base, "P");
+      output_columns({{"Name", "Char", 8}});
+      gisWriteHeader(1);
+      for (const char* line : {R"("one")", R"("two)"}) {
+        gisO_& o = object(Kind::Point, {{1, 2}});
+        gisWriteObject(1, o);
+        if (large) {
+          assign_text(gisDataLineLarge, line);
+          gisWriteRecordLarge(1, o);
+        } else {
+          data_line(line);
+          gisWriteRecord(1, o);
+        }
+      }
+    });
+    const std::string routine = large ? "dbfdatalinelarge" : "dbfdataline";
+    EXPECT_EQ(r.out.rfind("\nShould not be here [" + routine + "] - please contact", 0), 0u)
+        << r.out;
+    const std::string dbf = TempDir::read(base + "_P.dbf");
+    EXPECT_EQ(le32(dbf, 4), 1) << routine;
+    EXPECT_EQ(dbf, dbf.substr(0, 65) + " one     \x1a") << routine;
+  }
 }
 
 TEST(WriteFailures, DbaseHeadersAndRecords) {

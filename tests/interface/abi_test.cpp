@@ -2,11 +2,13 @@
 #include "interface/abi.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "files/units.h"
+#include "platform/console.h"
 #include "platform/units.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
@@ -45,6 +47,26 @@ TEST(Abi, LogicalsAreTheLowestBitAndResultsAreMinusOneOrZero) {
   EXPECT_EQ(call([] { return true; }), -1);
   EXPECT_EQ(call([] { return false; }), 0);
   EXPECT_EQ(call([] { return 7.5; }), 7.5);
+}
+
+// What a routine wrote to the console is on standard output when control returns to the host,
+// ahead of whatever the host writes there next by itself.
+TEST(Abi, ConsoleOutputIsOutWhenTheRoutineReturns) {
+  const test::ChildResult r = run_child([] {
+    call([] {
+      for (int i = 1; i <= 3; ++i) platform::console::write("line " + std::to_string(i));
+      platform::console::write("open", false);
+    });
+    ASSERT_EQ(::write(1, "|host|", 6), 6);
+    EXPECT_EQ(call([] {
+                platform::console::write("more");
+                return 5;
+              }),
+              5);
+    ASSERT_EQ(::write(1, "|", 1), 1);
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "line 1\nline 2\nline 3\nopen|host|more\n|");
 }
 
 // An exception that escapes an area ends the run through the exit routine, so that the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "messages/config.h"
 #include "platform/units.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"
 
@@ -363,6 +365,47 @@ TEST_F(Messages, SeparatorLine) {
   const std::string block = "\n" + std::string(80, '_') + "\n";
   EXPECT_EQ(c.out, block + block);
   EXPECT_EQ(TempDir::read(path), block);
+}
+
+// A log or messages CSV file that cannot be written (a full disk): the run goes on, the first
+// failed write to each names the file on the console once, and nothing more is written to
+// it; the other file keeps receiving the messages.
+TEST_F(Messages, UnwritableLogAndCsvFileAreReportedOnce) {
+  TempDir dir;
+  const std::string log = dir.file("run.log");
+  const std::string csv = dir.file("run_messages.csv");
+  const std::string logReport = "Unable to write to the log file \"" + log +
+                                "\": No space left on device.  Later messages are shown on the "
+                                "console only.\n";
+  const std::string csvReport = "Unable to write to the messages CSV file \"" + csv +
+                                "\": No space left on device.  Later messages are not written "
+                                "to it.\n";
+  for (const bool csvFails : {true, false}) {
+    const test::ChildResult c = run_child([&] {
+      open_output(5, log);
+      open_output(6, csv);
+      DMESSAGES.msgLogUnit = 5;
+      DMESSAGES.msgCsvUnit = 6;
+      if (!test::fill_disk_for(log) || (csvFails && !test::fill_disk_for(csv))) std::_Exit(77);
+      for (int i = 1; i <= 3; ++i) {
+        set_line(1, "WARNING 0300 - number " + std::to_string(i));
+        DMESSAGE(0);
+        DLINE(5);
+      }
+      std::printf("warnings %d\n", DMESSAGES.msgWarningCount);
+    });
+    if (c.exited && c.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+    ASSERT_TRUE(c.exited);
+    EXPECT_EQ(c.status, 0);
+    const std::string rule = "\n" + std::string(80, '_') + "\n";
+    EXPECT_EQ(c.out, (csvFails ? csvReport : "") + "WARNING 0300 - number 1\n" + logReport + rule +
+                         "WARNING 0300 - number 2\n" + rule + "WARNING 0300 - number 3\n" + rule +
+                         "warnings 3\n");
+    if (!csvFails) {
+      const std::string lines = TempDir::read(csv);
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 3) << lines;
+    }
+  }
 }
 
 TEST_F(Messages, ReadsMessagesCsvBack) {

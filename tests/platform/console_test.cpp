@@ -1,8 +1,11 @@
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/units.h"
 #include "support/child.h"
@@ -22,6 +25,33 @@ TEST(Console, WritesWithAndWithoutLineAdvance) {
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.out, "Trying OK.\n\nopen\n\n");
+}
+
+// Text held back in a burst is out before input is read, when flushed and at the end of the
+// process; after a quiet spell a write goes out at once. The raw writes to descriptor 1 show
+// what has reached standard output at that moment.
+TEST(Console, HeldTextIsOutBeforeInputWhenFlushedAndAtTheEnd) {
+  const test::ChildResult r = test::run_child(
+      [] {
+        const auto mark = [] { ASSERT_EQ(::write(1, "|", 1), 1); };
+        write("a");
+        write("open", false);
+        flush_pending();
+        mark();
+        write("prompt: ", false);
+        std::string reply;
+        read_line(reply);
+        mark();
+        write(reply);
+        flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        write("after a pause");
+        mark();
+        write("at the end", false);
+      },
+      "yes\n");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "a\nopen|prompt: |yes\nafter a pause\n|at the end");
 }
 
 TEST(Console, ReadsLinesUntilTheEndOfInput) {

@@ -14,6 +14,7 @@
 
 #include "platform/system.h"
 #include "support/child.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace vq2::platform {
@@ -930,6 +931,26 @@ TEST(Units, TheEndOfTheProcessClosesItsUnits) {
   EXPECT_EQ(TempDir::read(mine), "");  // still in the parent's buffer
   EXPECT_EQ(close_unit(80), kOk);
   EXPECT_EQ(TempDir::read(mine), "parent");
+}
+
+// Output that cannot be written when the process ends is reported, naming the file, and the
+// process then ends with a failure status although it was ending normally.
+TEST(Units, TheEndOfTheProcessReportsOutputItCannotWrite) {
+  TempDir dir;
+  const std::string lost = dir.file("lost.bin");
+  const std::string kept = dir.file("kept.bin");
+  const test::ChildResult r = test::run_child([&] {
+    open_unit_or_end(82, lost, binary());
+    open_unit_or_end(83, kept, binary());
+    write_bytes(82, "lost", 4);
+    write_bytes(83, "kept", 4);
+    if (!test::fill_disk_for(lost)) std::_Exit(77);
+  });
+  if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "Unable to write file \"" + lost + "\" on unit 82: No space left on device\n");
+  EXPECT_EQ(TempDir::read(kept), "kept");
 }
 
 }  // namespace
