@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -96,21 +97,31 @@ Objects make_points(int count) {
   return o;
 }
 
-void set_column(std::size_t i, std::string_view name, std::string_view type, int32_t width) {
-  assign_text(gisOutputHeader.gisOutName[i], name);
-  assign_text(gisOutputHeader.gisOutType[i], type);
-  gisOutputHeader.gisOutWidth[i] = width;
+struct Column {
+  std::string_view name, type;
+  int32_t width;
+};
+
+// A fresh module and an output layer with these columns, its header written; the layer's ID.
+int32_t open_output(const std::string& file, const char* letter,
+                    std::initializer_list<Column> columns) {
+  gisInitialise(0, "", "", "");
+  gisOutputHeader.gisOutColumns = static_cast<int32_t>(columns.size());
+  gisOutputHeader.gisOutRecordCount = 0;
+  std::size_t i = 0;
+  for (const Column& c : columns) {
+    assign_text(gisOutputHeader.gisOutName[i], c.name);
+    assign_text(gisOutputHeader.gisOutType[i], c.type);
+    gisOutputHeader.gisOutWidth[i++] = c.width;
+  }
+  const int32_t id = gisOpenLayer(file, letter, "O ", false);
+  gisWriteHeader(id);
+  return id;
 }
 
 void write_library_polylines(const Objects& o, const std::string& file) {
-  gisInitialise(0, "", "", "");
-  gisOutputHeader.gisOutColumns = 3;
-  gisOutputHeader.gisOutRecordCount = 0;
-  set_column(0, "Name", "Char", 12);
-  set_column(1, "Depth", "Float", 0);
-  set_column(2, "ID", "Integer", 0);
-  int32_t id = gisOpenLayer(file, "L", "O ", false);
-  gisWriteHeader(id);
+  int32_t id =
+      open_output(file, "L", {{"Name", "Char", 12}, {"Depth", "Float", 0}, {"ID", "Integer", 0}});
   static gisO_ object;
   char line[128];
   for (int k = 0; k < o.count; ++k) {
@@ -130,13 +141,7 @@ void write_library_polylines(const Objects& o, const std::string& file) {
 }
 
 void write_library_points(const Objects& o, const std::string& file) {
-  gisInitialise(0, "", "", "");
-  gisOutputHeader.gisOutColumns = 2;
-  gisOutputHeader.gisOutRecordCount = 0;
-  set_column(0, "Label", "Char", 20);
-  set_column(1, "ID", "Integer", 0);
-  int32_t id = gisOpenLayer(file, "P", "O ", false);
-  gisWriteHeader(id);
+  int32_t id = open_output(file, "P", {{"Label", "Char", 20}, {"ID", "Integer", 0}});
   static gisO_ object;
   std::string line;
   for (int k = 0; k < o.count; ++k) {

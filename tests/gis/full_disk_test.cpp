@@ -74,6 +74,16 @@ struct Case {
   std::string out;  // the console text from the failure on
 };
 
+// Runs the case in a child process that ends without a prompt.
+test::ChildResult run_case(const Case& c, const std::string& base) {
+  return test::run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    c.body(base);
+    std::printf("\nended normally\n");
+  });
+}
+
 TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
   TempDir dir;
   const std::string base = dir.file("out");
@@ -163,12 +173,7 @@ TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
        header},
   };
   for (const Case& c : cases) {
-    const auto r = test::run_child([&] {
-      files::promptOnExit = false;
-      fresh_module();
-      c.body(base);
-      std::printf("\nended normally\n");
-    });
+    const auto r = run_case(c, base);
     if (r.exited && r.status == kCannotArrange) GTEST_SKIP() << "cannot make a file unwritable";
     EXPECT_TRUE(r.exited) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
@@ -228,12 +233,7 @@ TEST(FullDisk, MapInfoOutputWithoutABlockSize) {
       {"mid while writing", [&](const std::string& b) { while_writing(b, ".mid"); }, midError},
   };
   for (const Case& c : cases) {
-    const auto r = test::run_child([&] {
-      files::promptOnExit = false;
-      fresh_module();
-      c.body(base);
-      std::printf("\nended normally\n");
-    });
+    const auto r = run_case(c, base);
     if (r.exited && r.status == kCannotArrange) GTEST_SKIP() << "cannot make a file unwritable";
     EXPECT_TRUE(r.exited) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
