@@ -8,7 +8,9 @@
 namespace vq2::files {
 
 void log_text(int32_t log, std::string_view text, bool advance) {
-  if (log >= 1) platform::write_text(log, text, advance);
+  if (log < 1) return;
+  platform::write_text(log, text, advance);
+  platform::flush_unit(log);  // the log on disk is up to date after every note
 }
 
 void console_and_log(int32_t log, std::string_view text, bool advance) {

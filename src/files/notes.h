@@ -11,7 +11,8 @@ namespace vq2::files {
 // The line break inside a message box text.
 inline constexpr char kBoxBreak = '\r';
 
-// A line to the log unit when it is 1 or more; advance false leaves the line open.
+// A line to the log unit when it is 1 or more, written through to the file at once; advance
+// false leaves the line open.
 void log_text(int32_t log, std::string_view text, bool advance = true);
 
 // A line to the console and to the log unit (1 or more), without consulting an echo switch.

@@ -99,7 +99,7 @@ std::string dbf_descriptor_end(int32_t length, int32_t decimals) {
 }
 
 bool dbf_split_values(std::string_view line, int32_t n, std::span<std::string> values) {
-  platform::ListReader reader(line);
+  platform::ListReader reader(trimmed(line));  // the blanks that pad the line hold no value
   const std::size_t count = std::min<std::size_t>(std::max(n, 0), values.size());
   for (std::size_t i = 0; i < count; ++i) {
     std::string& v = values[i];

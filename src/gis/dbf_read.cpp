@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "files/notes.h"
 #include "gis/gis.h"
 #include "gis/readers.h"
 #include "platform/console.h"
@@ -122,7 +123,7 @@ void dbfReadHeader(DbfState& d) {
     listing += "]  ";
   }
   platform::console::write(listing);
-  if (gisLogUnit >= 1) platform::write_text(gisLogUnit, listing);
+  files::log_text(gisLogUnit, listing);
 }
 
 bool dbfReadRecord(DbfState& d, bool& endFlag, MutableText line) {

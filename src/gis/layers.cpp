@@ -3,6 +3,7 @@
 #include <string>
 
 #include "files/exits.h"
+#include "files/notes.h"
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/write.h"
@@ -18,7 +19,7 @@ namespace {
 // One line on the console and, when the GIS log is open, on the log.
 void console_and_log(std::string_view text) {
   platform::console::write(text);
-  if (gisLogUnit >= 1) platform::write_text(gisLogUnit, text);
+  files::log_text(gisLogUnit, text);
 }
 
 // The name without trailing blanks, passed through CORRECTSLASH, as the progress lines show it.

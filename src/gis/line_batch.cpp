@@ -1,9 +1,36 @@
 #include "gis/line_batch.h"
 
+#include <utility>
+#include <vector>
+
 #include "platform/units.h"
 #include "text/fixed.h"
 
 namespace vq2::gis {
+
+namespace {
+
+// Texts given back by batches that ended, with their memory.
+std::vector<std::string> g_spare;
+constexpr std::size_t kMaxSpare = 8;
+
+std::string take_spare() {
+  if (g_spare.empty()) return {};
+  std::string s = std::move(g_spare.back());
+  g_spare.pop_back();
+  s.clear();
+  return s;
+}
+
+void give_back(std::string& s) {
+  if (g_spare.size() < kMaxSpare) g_spare.push_back(std::move(s));
+}
+
+}  // namespace
+
+LineBatch::LineBatch(int32_t unit) : unit_(unit), lines_(take_spare()) {}
+
+LineBatch::~LineBatch() { give_back(lines_); }
 
 void LineBatch::line(std::string_view text) {
   lines_ += trimmed(text);
@@ -12,8 +39,9 @@ void LineBatch::line(std::string_view text) {
 }
 
 void LineBatch::end_line() {
-  line(pending_);
-  pending_.clear();
+  lines_.resize(start_ + len_trim(std::string_view(lines_).substr(start_)));
+  lines_ += '\n';
+  if (lines_.size() >= kChunk) flush();
 }
 
 int LineBatch::flush() {

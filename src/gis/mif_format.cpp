@@ -59,7 +59,7 @@ void part_lines(std::span<const double> x, std::span<const double> y, int32_t nv
 void append_fixed(std::string& out, double value, int w, int d) {
   char buf[64];
   if (std::isfinite(value) && std::fabs(value) < 1e40) {
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
+    const auto [end, ec] = platform::fixed_chars(buf, buf + sizeof buf, value, d);
     if (ec == std::errc() && d > 0) {
       const auto n = static_cast<std::size_t>(end - buf);
       const auto field = static_cast<std::size_t>(w);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files/exits.h"
+#include "files/notes.h"
 #include "files/units.h"
 #include "gis/gis.h"
 #include "gis/readers.h"
@@ -138,7 +139,7 @@ void build_token(std::string_view line, Scan& s) {
 }
 
 bool token_begins(const Scan& s, std::string_view keyword) {
-  return s.tokenLength >= keyword.size() &&
+  return s.tokenLength >= keyword.size() && s.token[0] == keyword[0] &&
          std::memcmp(s.token.data(), keyword.data(), keyword.size()) == 0;
 }
 
@@ -158,7 +159,7 @@ std::string_view after_cursor(std::string_view line, std::size_t cursor) {
 // A count read free-form from the keyword line after the keyword.
 int32_t keyword_count(std::string_view line, std::size_t cursor) {
   int32_t v = 0;
-  platform::ListReader r(after_cursor(line, cursor));
+  platform::ListReader r(trimmed(after_cursor(line, cursor)));
   if (!r.read(v)) gisFatal("ERROR 0321 - Reading .mif file object type.");
   return v;
 }
@@ -179,10 +180,10 @@ void take_center(std::string_view line, std::size_t cursor, CenterCapture& c) {
 // The type search on the work line. With a capture, the first CENTER line examined before
 // the object keyword line gives the center.
 bool search_object(int32_t unit, gisO_& o, Scan& s, CenterCapture* capture) {
-  blank_text(g_line);
   s.cursor = 0;
   bool found = false;
   const std::string_view line = text_view(g_line);
+  if (platform::at_end(unit)) blank_text(g_line);  // no line examined: a blank one
   while (!found && !platform::at_end(unit)) {
     const int rc = platform::read_line(unit, text_span(g_line));
     if (rc == kEnd)
@@ -281,7 +282,12 @@ void read_point(int32_t unit, double& x, double& y) {
 }
 
 // Values read free-form from a text: a missing value is ERROR 0309, an unreadable one 0308.
+// The blanks that pad the text are no values: the read starts on the text without them, and
+// plain numbers are read directly.
 void read_from_text(std::string_view text, std::span<double> v) {
+  text = trimmed(text);
+  std::size_t got = 0;
+  if (v.size() <= 4 && plain_values(text, v, got) && got == v.size()) return;
   platform::ListReader r(text);
   for (double& d : v) {
     if (r.at_end()) unexpected_end();
@@ -290,7 +296,7 @@ void read_from_text(std::string_view text, std::span<double> v) {
 }
 
 int32_t count_from_text(std::string_view text) {
-  platform::ListReader r(text);
+  platform::ListReader r(trimmed(text));
   int32_t c = 0;
   if (r.at_end()) unexpected_end();
   if (!r.read(c)) corrupt();
@@ -402,7 +408,7 @@ void mifReadHeader(GisLayerHeader& h) {
     listing += "]  ";
   }
   platform::console::write(listing);
-  if (gisLogUnit >= 1) platform::write_text(gisLogUnit, listing);
+  files::log_text(gisLogUnit, listing);
   int rc = kOk;
   if (search_line(unit, text_span(g_line), is_data_line, rc) != Found::Yes) gisFatal(kDataMissing);
 }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "files/exits.h"
+#include "files/notes.h"
 #include "gis/gis.h"
 #include "messages/config.h"
 #include "platform/console.h"
@@ -62,7 +63,7 @@ void gisWriteMessage(int32_t n) {
     }
   };
   print([](std::string_view s) { platform::console::write(s); });
-  if (gisLogUnit >= 1) print([](std::string_view s) { platform::write_text(gisLogUnit, s); });
+  if (gisLogUnit >= 1) print([](std::string_view s) { files::log_text(gisLogUnit, s); });
 }
 
 void gisSetMessage(std::string_view line1, std::string_view line2, std::string_view line3,

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/units.h"
+
 namespace vq2::platform::console {
 
 namespace {
@@ -31,6 +33,7 @@ void write(std::string_view text, bool advance) {
 bool read_line(std::string& line) {
   line.clear();
   flush();
+  flush_all_units();  // while the run waits for the user, its files hold all output so far
   int c = 0;
   bool any = false;
   while ((c = std::fgetc(stdin)) != EOF) {

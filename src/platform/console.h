@@ -17,7 +17,8 @@ namespace vq2::platform::console {
 void write(std::string_view text, bool advance = true);
 
 // Reads one line from standard input without its line end (and without a trailing CR).
-// Returns false at the end of the input, leaving line empty.
+// Returns false at the end of the input, leaving line empty. Before it waits, the buffered
+// output of every open unit is written to its file.
 bool read_line(std::string& line);
 
 // The console pause: shows the text on a line of its own and waits for Enter. Returns false

@@ -1,8 +1,11 @@
 #include "platform/fields.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -187,6 +190,109 @@ std::string format_i(int64_t value, int w, int m) {
   return out;
 }
 
+namespace {
+
+// 10^k for k = 0..19, the powers that fit 64 bits.
+constexpr std::array<uint64_t, 20> kPow10 = [] {
+  std::array<uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t k = 1; k < p.size(); ++k) p[k] = p[k - 1] * 10;
+  return p;
+}();
+
+// "00", "01", ... "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> p{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    p[2 * i] = static_cast<char>('0' + i / 10);
+    p[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return p;
+}();
+
+// The four digits of v (below 10,000), zero-filled.
+void four_digits(uint32_t v, char* out) {
+  std::memcpy(out, &kDigitPairs[2 * (v / 100)], 2);
+  std::memcpy(out + 2, &kDigitPairs[2 * (v % 100)], 2);
+}
+
+// The eight digits of v (below 10^8), zero-filled.
+void eight_digits(uint32_t v, char* out) {
+  four_digits(v / 10000, out);
+  four_digits(v % 10000, out + 4);
+}
+
+// The number of decimal digits of n (1 for 0).
+std::size_t digit_count(uint64_t n) {
+  const auto guess = static_cast<std::size_t>((std::bit_width(n) * 1233) >> 12);  // log10(2)
+  return guess + (guess < kPow10.size() && n >= kPow10[guess] ? 1 : 0) + (n == 0 ? 1 : 0);
+}
+
+}  // namespace
+
+std::to_chars_result fixed_chars(char* first, char* last, double value, int d) {
+  const auto library = [&] {
+    return std::to_chars(first, last, value, std::chars_format::fixed, d);
+  };
+  if (!std::isfinite(value) || d < 0 || static_cast<std::size_t>(d) >= kPow10.size())
+    return library();
+
+  // value = m * 2^e exactly; value * 10^d = scaled * 2^e with scaled below 2^117.
+  __extension__ using uint128 = unsigned __int128;
+  const auto bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const auto field = static_cast<int>((bits >> 52) & 0x7FF);
+  uint64_t m = bits & ((uint64_t{1} << 52) - 1);
+  int e = -1074;
+  if (field != 0) {
+    m |= uint64_t{1} << 52;
+    e = field - 1075;
+  }
+  const uint128 scaled = static_cast<uint128>(m) * kPow10[static_cast<std::size_t>(d)];
+  uint64_t n = 0;  // value * 10^d rounded to an integer, ties to even
+  if (e >= 0) {
+    if (e >= 64 || (scaled >> (64 - e)) != 0) return library();
+    n = static_cast<uint64_t>(scaled << e);
+  } else if (-e < 64) {  // the usual case: the bits shifted out lie in the low word
+    const int s = -e;
+    const uint128 q = scaled >> s;
+    if ((q >> 64) != 0) return library();
+    n = static_cast<uint64_t>(q);
+    const uint64_t rest = static_cast<uint64_t>(scaled) & ((uint64_t{1} << s) - 1);
+    const uint64_t half = uint64_t{1} << (s - 1);
+    if ((rest > half || (rest == half && (n & 1) != 0)) && ++n == 0) return library();
+  } else if (-e < 128) {
+    const int s = -e;
+    uint128 q = scaled >> s;
+    const uint128 rest = scaled - (q << s);
+    const uint128 half = uint128{1} << (s - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    if ((q >> 64) != 0) return library();
+    n = static_cast<uint64_t>(q);
+  }  // else below 2^-11: rounds to 0
+
+  // n as twenty digits, zero-filled. The last d follow the point; before it stand the digits
+  // from the first that is not zero, or a single "0".
+  char digits[20];
+  constexpr uint64_t k8 = 100000000;
+  four_digits(static_cast<uint32_t>(n / (k8 * k8)), digits);
+  eight_digits(static_cast<uint32_t>(n / k8 % k8), digits + 4);
+  eight_digits(static_cast<uint32_t>(n % k8), digits + 12);
+  const auto decimals = static_cast<std::size_t>(d);
+  const std::size_t shown = std::max(digit_count(n), decimals + 1);
+  const std::size_t size = (negative ? 1 : 0) + shown + (decimals > 0 ? 1 : 0);
+  if (static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
+  char* out = first;
+  if (negative) *out++ = '-';
+  const char* end = digits + sizeof digits;
+  out = std::copy(end - shown, end - decimals, out);
+  if (decimals > 0) {
+    *out++ = '.';
+    out = std::copy(end - decimals, end, out);
+  }
+  return {out, std::errc()};
+}
+
 std::string format_f(double value, int w, int d) {
   const std::size_t field = width(w);
   const std::size_t decimals = width(d);
@@ -199,14 +305,21 @@ std::string format_f(double value, int w, int d) {
   }
   // Every fixed-point text holds at least a digit, the point and the decimals.
   if (field > 0 && decimals + 2 > field) return asterisks(field);
-  // The longest text: a sign, 309 digits before the point, the point and the decimals.
-  std::string text(decimals + 320, '\0');
-  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value,
-                                       std::chars_format::fixed, static_cast<int>(decimals));
-  if (ec != std::errc()) return asterisks(field);  // cannot happen with the size above
-  text.resize(static_cast<std::size_t>(end - text.data()));
-  if (decimals == 0) text.push_back('.');
-  return fit(text, field);
+  // Most texts fit the small buffer; the longest holds a sign, 309 digits before the point,
+  // the point and the decimals.
+  char small[64];
+  std::string large;
+  char* text = small;
+  std::to_chars_result r =
+      fixed_chars(small, small + sizeof small - 1, value, static_cast<int>(decimals));
+  if (r.ec != std::errc()) {
+    large.resize(decimals + 320);
+    text = large.data();
+    r = fixed_chars(text, text + large.size() - 1, value, static_cast<int>(decimals));
+    if (r.ec != std::errc()) return asterisks(field);  // cannot happen with the size above
+  }
+  if (decimals == 0) *r.ptr++ = '.';
+  return fit(std::string_view(text, static_cast<std::size_t>(r.ptr - text)), field);
 }
 
 std::string format_a(std::string_view text, int w) {

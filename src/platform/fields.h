@@ -3,6 +3,7 @@
 // blank counts as blank, and the decimal mark is always ".".
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,13 @@ std::string format_i(int64_t value, int w, int m = 1);
 // that rounds to zero keeps it: "-0.00"). NaN is written "NaN"; an infinity "Infinity" or
 // "-Infinity", or "Inf" or "-Inf" when the long form does not fit; right-adjusted.
 std::string format_f(double value, int w, int d);
+
+// The characters of value in fixed point with d decimals, exactly as
+// std::to_chars(first, last, value, std::chars_format::fixed, d) writes them (a "-" for a
+// negative value, no point when d is 0, correctly rounded with ties to even on the exact
+// binary value), with the same result. Values whose scaled magnitude fits 64 bits are
+// rounded in integer arithmetic; the others go to std::to_chars.
+std::to_chars_result fixed_chars(char* first, char* last, double value, int d);
 
 // Aw: a text in w characters: its first w when longer, blanks on the left when shorter.
 // A w of 0 gives the text at its own length (layout A).

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace vq2::platform {
 
 std::optional<int64_t> modification_time(std::string_view name) {
+  flush_file(name);  // a file open for output here is dated by its last write
   struct stat st {};
   if (::stat(existing_path(name).c_str(), &st) != 0) return std::nullopt;
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -84,7 +85,9 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
   std::error_code ec;
   const std::string leaf = src.filename().string();
   constexpr std::string_view kAllExtensions = ".*";
+  // A file open for output here is copied with everything written through its units.
   if (leaf.size() <= kAllExtensions.size() || !leaf.ends_with(kAllExtensions)) {
+    flush_file(src.string());
     fs::copy_file(src, dst / src.filename(), fs::copy_options::overwrite_existing, ec);
     return !ec;
   }
@@ -97,6 +100,7 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
     if (!matches_base(name, base)) continue;
     std::error_code fe;
     if (!it->is_regular_file(fe)) continue;
+    flush_file(it->path().string());
     fs::copy_file(it->path(), dst / name, fs::copy_options::overwrite_existing, fe);
     if (fe) ok = false;
   }

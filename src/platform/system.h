@@ -10,7 +10,8 @@
 namespace vq2::platform {
 
 // Modification time of the file in nanoseconds since the epoch; nothing when the status
-// cannot be read (missing file, no access).
+// cannot be read (missing file, no access). A file open here has its buffered output written
+// first, so that the time is that of its last write.
 std::optional<int64_t> modification_time(std::string_view name);
 bool file_exists(std::string_view name);
 
@@ -39,7 +40,7 @@ bool make_folders(std::string_view folder);
 // source may end in the wildcard pattern "base.*": then every file of the source folder
 // named base or base.<anything>, letter case ignored, is copied. True when everything matched
 // was copied (no match copies nothing and is not a failure); false when the source folder
-// cannot be read or a copy fails.
+// cannot be read or a copy fails. A source open here is copied with its buffered output.
 bool copy_files(std::string_view source, std::string_view target_folder);
 
 // Ends the process with the status after flushing standard output.

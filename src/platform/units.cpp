@@ -64,7 +64,6 @@ struct Unit {
   bool lineOpen = false;  // a formatted line was written without its end
   bool canRead = false;
   bool canWrite = false;
-  bool flushEachWrite = false;
 };
 
 int close_unit_in(int32_t number);
@@ -273,8 +272,7 @@ int get_bytes(Unit& u, void* data, std::size_t n) {
 int end_line(Unit& u) {
   if (!u.lineOpen) return kOk;
   u.lineOpen = false;
-  if (const int rc = put_bytes(u, "\n", 1)) return rc;
-  return u.flushEachWrite ? flush(*u.file) : kOk;
+  return put_bytes(u, "\n", 1);
 }
 
 void copy_in_order(const void* src, void* dst, std::size_t n, ByteOrder order) {
@@ -537,7 +535,6 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.pos = o.access == FileAccess::Append ? f->size : 0;
   u.canRead = wantRead;
   u.canWrite = wantWrite;
-  u.flushEachWrite = o.form == FileForm::Formatted && o.blockSize <= 0;
   g_table.units[unit] = std::move(u);
   g_table.last = nullptr;
   return kOk;
@@ -799,12 +796,32 @@ int write_text(int32_t unit, std::string_view text, bool advance) {
   if (rc == kOk && advance) rc = put_bytes(*u, "\n", 1);
   if (rc != kOk) return rc;
   u->lineOpen = !advance;
-  return u->flushEachWrite ? flush(*u->file) : kOk;
+  // A line left open is a note whose end is still to come ("Trying ... " before "OK."): it
+  // reaches the file at once, so the file shows how far the run has got.
+  return advance ? kOk : flush(*u->file);
 }
 
 int flush_unit(int32_t unit) {
   Unit* u = find_unit(unit);
   return u != nullptr ? flush(*u->file) : kNotOpen;
+}
+
+int flush_all_units() {
+  int rc = kOk;
+  for (const auto& f : g_table.files) {
+    const int flushed = flush(*f);
+    if (rc == kOk) rc = flushed;
+  }
+  return rc;
+}
+
+int flush_file(std::string_view name) {
+  const std::string path = existing_path(name);
+  struct stat st {};
+  if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
+    return kOk;
+  OpenFile* f = find_file(st.st_dev, st.st_ino);
+  return f != nullptr ? flush(*f) : kOk;
 }
 
 int backspace_unit(int32_t unit) {

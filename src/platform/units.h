@@ -15,12 +15,15 @@
 // keep their own positions and share one buffer, so every unit sees what another unit wrote,
 // and the bytes on disk are those of the writes in the order they were made.
 //
-// Buffering: reads always go through a buffer. Output to a formatted unit reaches the file at
-// the end of every write call unless a block size is given; binary and unformatted output is
-// buffered. Everything buffered reaches the file at flush_unit, close_unit, close_all_units
-// and when the process ends (exit), so an ended run loses no data without a word: output that
-// cannot be written then is reported on the console, naming the file, and the process ends
-// with a non-zero status.
+// Buffering: reads and writes always go through a buffer of the file (64 KiB, or the block
+// size given at open). Output reaches the file when the buffer is full or must move, at
+// flush_unit, flush_all_units, flush_file, close_unit and close_all_units, after a write
+// that leaves its line open, and when the process ends (exit), so an ended run loses no data
+// without a word: output that cannot be written then is reported on the console, naming the
+// file, and the process ends with a non-zero status. Callers whose output must be readable
+// on disk at once (a log after each message) flush the unit themselves. A write failure
+// found by a flush leaves the output pending: the next flush or the close tries again and
+// reports it, so it is never lost.
 //
 // Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
 // codes below, or an operating-system error number (errno, below 1000). status_text gives a
@@ -63,7 +66,7 @@ struct OpenOptions {
   ByteOrder byteOrder = ByteOrder::Little;  // order of the numbers read and written by default
   FileAction action = FileAction::Default;
   bool shared = false;    // advisory: other units and programs may have the file open too
-  int32_t blockSize = 0;  // above 0: output buffered in blocks of this size (512 B to 64 MiB)
+  int32_t blockSize = 0;  // above 0: the size of the buffer (512 B to 64 MiB); else 64 KiB
   // Cuts the file at close to the end of the furthest byte written through it, so that an
   // output that did not replace an older, longer file keeps no tail of it. With several
   // units on the file, bytes written through any of them count.
@@ -142,7 +145,13 @@ int read_line(int32_t unit, std::string& out);
 // Writes text; with advance the line is ended, without it the line is left open so that the
 // next write continues it (close, rewind, backspace and reads end it first).
 int write_text(int32_t unit, std::string_view text, bool advance = true);
+// Writes the buffered output of the unit's file (of every unit on that file).
 int flush_unit(int32_t unit);
+// Writes the buffered output of every open file; returns the first failure.
+int flush_all_units();
+// Writes the buffered output of the named file when it is open in this process, so that the
+// file on disk holds everything written through its units (kOk when it is not open).
+int flush_file(std::string_view name);
 // Steps back one line (formatted) or one record (unformatted sequential); at the start of
 // the file nothing happens. Binary and direct units cannot step back (kWrongUse).
 int backspace_unit(int32_t unit);

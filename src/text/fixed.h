@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,16 +26,36 @@ inline constexpr std::size_t kNumberField = 20;    // number texts
 
 using MutableText = std::span<char>;
 
-// Length without trailing blanks. Buffers are mostly padding: the blanks are passed over
-// eight at a time first.
+// Length without trailing blanks. The padding of a long text is passed 64 characters at a
+// time (four 16-byte vectors), the rest 8 at a time.
 inline std::size_t len_trim(std::string_view s) noexcept {
-  constexpr uint64_t kEightBlanks = 0x2020202020202020u;
+  using Block = char __attribute__((vector_size(16)));
+  constexpr Block kBlanks16 = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                               ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  constexpr uint64_t kBlanks8 = 0x2020202020202020;
+  const char* p = s.data();
   std::size_t n = s.size();
-  for (uint64_t w = 0; n >= 8; n -= 8) {
-    std::memcpy(&w, s.data() + n - 8, 8);
-    if (w != kEightBlanks) break;
+  const auto other16 = [p](std::size_t at) {  // nonzero where p[at..at+16) holds a non-blank
+    Block b;
+    std::memcpy(&b, p + at, sizeof b);
+    return b ^ kBlanks16;
+  };
+  while (n >= 64) {
+    const Block any = other16(n - 64) | other16(n - 48) | other16(n - 32) | other16(n - 16);
+    uint64_t half[2];
+    std::memcpy(half, &any, sizeof half);
+    if ((half[0] | half[1]) != 0) break;
+    n -= 64;
   }
-  while (n > 0 && s[n - 1] == ' ') --n;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; n >= 8; n -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p + n - 8, sizeof w);
+      w ^= kBlanks8;  // the last character is the highest byte
+      if (w != 0) return n - 8 + static_cast<std::size_t>(63 - std::countl_zero(w)) / 8 + 1;
+    }
+  }
+  while (n > 0 && p[n - 1] == ' ') --n;
   return n;
 }
 

@@ -288,6 +288,17 @@ TEST(FileUnits, OutputBlockSizeBuffersTextOutputs) {
 
 // ---- Notes and echo switches ---------------------------------------------------------------
 
+// Opens the log on a dynamic slot as the log unit, with the echo switches off so that its own
+// open note goes nowhere.
+int32_t open_quiet_log(const std::string& path) {
+  echoScreen = false;
+  echoLog = false;
+  int32_t log = 0;
+  OPENFREE(log, "O ", path, 1);
+  logUnit = log;
+  return log;
+}
+
 TEST(FileUnits, OpenAndCloseNotesFollowTheEchoSwitches) {
   struct Case {
     bool screen, log, verbose;
@@ -303,11 +314,7 @@ TEST(FileUnits, OpenAndCloseNotesFollowTheEchoSwitches) {
     const std::string data = dir.write("data.csv", "1,2\n");
     const std::string logPath = dir.file("run.log");
     const auto r = run_child([&] {
-      echoScreen = false;
-      echoLog = false;
-      int32_t log = 0;
-      OPENFREE(log, "O ", logPath, 1);  // notes of the log itself are not echoed
-      logUnit = log;
+      int32_t log = open_quiet_log(logPath);
       echoScreen = c.screen;
       echoLog = c.log;
       verboseEcho = c.verbose;
@@ -325,6 +332,26 @@ TEST(FileUnits, OpenAndCloseNotesFollowTheEchoSwitches) {
     EXPECT_EQ(read_file(logPath), c.inLog ? "\n" + trying + closed + closedLog : "")
         << c.screen << c.log << c.verbose;
   }
+}
+
+// The log holds every open and close note as soon as it is written, though the log unit
+// keeps other output in its buffer.
+TEST(FileUnits, NotesReachTheLogAtOnce) {
+  TempDir dir;
+  const std::string data = dir.write("data.csv", "1,2\n");
+  const std::string logPath = dir.file("run.log");
+  const auto r = run_child([&] {
+    open_quiet_log(logPath);
+    echoLog = true;
+    int32_t unit = 0;
+    OPENFREE(unit, "I ", data, 1);
+    const std::string opened = read_file(logPath);
+    CLOSER(unit);
+    platform::console::write(opened + "|" + read_file(logPath), false);
+  });
+  ASSERT_TRUE(r.exited);
+  const std::string trying = "\nTrying to open (I) file " + data + "...OK.  File Unit:  11\n";
+  EXPECT_EQ(r.out, trying + "|" + trying + "...Closed File Unit:  11\n");
 }
 
 TEST(FileUnits, CloseallWritesItsLineClosesEverythingAndFreesTheSlots) {

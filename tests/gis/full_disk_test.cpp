@@ -74,6 +74,16 @@ struct Case {
   std::string out;  // the console text from the failure on
 };
 
+// Runs the case in a child process that ends without a prompt.
+test::ChildResult run_case(const Case& c, const std::string& base) {
+  return test::run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    c.body(base);
+    std::printf("\nended normally\n");
+  });
+}
+
 TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
   TempDir dir;
   const std::string base = dir.file("out");
@@ -163,12 +173,7 @@ TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
        header},
   };
   for (const Case& c : cases) {
-    const auto r = test::run_child([&] {
-      files::promptOnExit = false;
-      fresh_module();
-      c.body(base);
-      std::printf("\nended normally\n");
-    });
+    const auto r = run_case(c, base);
     if (r.exited && r.status == kCannotArrange) GTEST_SKIP() << "cannot make a file unwritable";
     EXPECT_TRUE(r.exited) << c.name;
     EXPECT_EQ(r.status, 1) << c.name;
@@ -176,6 +181,63 @@ TEST(FullDisk, EachOutputFileEndsTheRunWithItsNumber) {
     const std::string tail =
         r.out.starts_with(closing) ? r.out.substr(r.out.find("]...\n") + 5) : r.out;
     EXPECT_EQ(tail, c.out) << c.name << "\n" << r.out;
+  }
+}
+
+// Without a block size the MapInfo outputs are buffered too: a failure that the close finds
+// gives the numbered error of the file, and so does one that a flush finds while objects are
+// still being written, when the buffer has filled.
+TEST(FullDisk, MapInfoOutputWithoutABlockSize) {
+  TempDir dir;
+  const std::string base = dir.file("out");
+  const std::string closing = "\nClosing GIS Layer 1 [" + base + ".mif]...\n";
+  const std::string exiting =
+      "\nClosing any unclosed GIS layers...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n";
+  const auto unblocked = [](const std::string& b) {
+    files::outputBlockSize = 0;
+    mif_output(1, b);
+    output_columns({{"ID", "Integer", 0}});
+    gisWriteHeader(1);
+  };
+  // One point and its record, then the close finds the file unwritable.
+  const auto at_the_close = [&](const std::string& b, const char* file) {
+    unblocked(b);
+    data_line("1");
+    gisO_& point = typed(object(Kind::Point, {{1, 2}}), "POINT");
+    gisWriteObject(1, point);
+    gisWriteRecord(1, point);
+    fill_disk_for(b + file);
+    close_layer();
+  };
+  // The file unwritable from the start, then points and their records, enough to fill the
+  // buffers of both files several times.
+  const auto while_writing = [&](const std::string& b, const char* file) {
+    unblocked(b);
+    fill_disk_for(b + file);
+    for (int k = 0; k < 20000; ++k) {
+      data_line("123456789");
+      gisO_& point = typed(object(Kind::Point, {{1.5 * k, 2}}), "POINT");
+      gisWriteObject(1, point);
+      gisWriteRecord(1, point);
+    }
+  };
+  const std::string mifError = "\nERROR 0439 - Writing .mif file object coordinates.\n";
+  const std::string midError =
+      "\nERROR 0254 - Failed to write attribute data record for a POINT object in GIS layer.\n";
+  const std::vector<Case> cases = {
+      {"mif at the close", [&](const std::string& b) { at_the_close(b, ".mif"); },
+       closing + mifError + exiting},
+      {"mid at the close", [&](const std::string& b) { at_the_close(b, ".mid"); },
+       closing + midError + exiting},
+      {"mif while writing", [&](const std::string& b) { while_writing(b, ".mif"); }, mifError},
+      {"mid while writing", [&](const std::string& b) { while_writing(b, ".mid"); }, midError},
+  };
+  for (const Case& c : cases) {
+    const auto r = run_case(c, base);
+    if (r.exited && r.status == kCannotArrange) GTEST_SKIP() << "cannot make a file unwritable";
+    EXPECT_TRUE(r.exited) << c.name;
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.name << "\n" << r.out;
   }
 }
 

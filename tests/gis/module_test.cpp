@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "gis/gis.h"
@@ -83,6 +84,29 @@ TEST(GisModule, WriteMessageLayout) {
     gisWriteMessage(1);
   });
   EXPECT_EQ(child.out, "\nm\n");
+}
+
+// The GIS log holds each message and each layer note as soon as it is written.
+TEST(GisModule, TheLogIsUpToDateAfterEveryMessageAndNote) {
+  TempDir dir;
+  const std::string log = dir.file("gis.log");
+  const std::string layer = dir.file("out.mif");
+  const auto child = run_child([&] {
+    platform::OpenOptions o;
+    o.status = platform::FileStatus::Replace;
+    platform::open_unit(30, log, o);
+    gisInitialise(30, "", "", "");
+    gisSetMessage("WARNING 0001 - first");
+    gisWriteMessage(0);
+    const std::string afterMessage = TempDir::read(log);
+    gisOpenLayer(layer, "", "O ", false);
+    const std::string afterOpen = TempDir::read(log);
+    std::printf("[%s][%s]", afterMessage.c_str(), afterOpen.c_str());
+  });
+  ASSERT_TRUE(child.exited);
+  EXPECT_EQ(child.out.substr(child.out.find('[')),
+            "[WARNING 0001 - first\n][WARNING 0001 - first\nOpening GIS Layer: " + layer +
+                "\nGIS Layer assigned ID of 1\n]");
 }
 
 TEST(GisModule, ClearObjectKeepsCoordOkAndLaterParts) {

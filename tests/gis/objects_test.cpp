@@ -151,6 +151,27 @@ TEST_F(Objects, MifCoordinateForms) {
       "90.0159 l 1202.48]\n");
 }
 
+// Values on the keyword line itself, in every form the free-form read takes; what follows
+// the values needed is not read.
+TEST_F(Objects, MifKeywordLineValues) {
+  const int32_t id = open_mif(
+      "Point 1.5 -2\nPoint +3,4e1\nPoint 7D1 8 extra\nPoint   .5 5.   \n"
+      "Line 1 2 3 4\nLine 0.5, .5 ,1e-400 2e0 x\nPoint\n5 6\n");
+  EXPECT_EQ(trace(id),
+            "POINT ns=1 nr=1: [1 1.5,-2 ref 1.5,-2 a 0 l 0]\n"
+            "POINT ns=1 nr=1: [1 3,40 ref 3,40 a 0 l 0]\n"
+            "POINT ns=1 nr=1: [1 70,8 ref 70,8 a 0 l 0]\n"
+            "POINT ns=1 nr=1: [1 0.5,5 ref 0.5,5 a 0 l 0]\n"
+            "LINE ns=1 nr=1: [2 1,2 3,4 ref 2,3 a 45 l 2.82843]\n"
+            "LINE ns=1 nr=1: [2 0.5,0.5 0,2 ref 0.25,1.25 a 108.435 l 1.58114]\n"
+            "POINT ns=1 nr=1: [1 5,6 ref 5,6 a 0 l 0]\n");
+  expect_message(fatal_mif("Point 1\n"), "ERROR 0309 - Unexpected end of .mif file encountered.");
+  expect_message(fatal_mif("Point 1 x\n"),
+                 "ERROR 0308 - Reading .mif file.  Check file format is not corrupted.");
+  expect_message(fatal_mif("Line 1 2 3 1e999\n"),
+                 "ERROR 0308 - Reading .mif file.  Check file format is not corrupted.");
+}
+
 TEST_F(Objects, MifRegions) {
   const int32_t id = open_mif(
       "Region 1\n 4\n0 0\n4 0\n0 3\n0 0\n    Pen (1,2,0)\n"

@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/units.h"
 #include "support/child.h"
+#include "support/temp_dir.h"
 
 namespace vq2::platform::console {
 namespace {
@@ -74,6 +76,23 @@ TEST(Console, ReadsLinesUntilTheEndOfInput) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.out, c.shown) << c.input;
   }
+}
+
+// While the run waits for the user, the files of its open units hold all output so far.
+TEST(Console, WaitingForInputWritesPendingOutputFirst) {
+  test::TempDir dir;
+  const std::string name = dir.file("out.txt");
+  const test::ChildResult r = test::run_child(
+      [&] {
+        open_unit_or_end(32, name, OpenOptions{.status = FileStatus::Replace});
+        write_text(32, "before the question");
+        std::string reply;
+        read_line(reply);
+        write(test::TempDir::read(name), false);
+      },
+      "yes\n");
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.out, "before the question\n");
 }
 
 TEST(Console, PauseWaitsForEnter) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq2::platform {
@@ -132,6 +136,43 @@ TEST(FormatF, ExtremeValuesAreWrittenInFull) {
   double back = 0.0;
   ASSERT_TRUE(read_f(smallest, 0, back));
   EXPECT_EQ(back, std::numeric_limits<double>::denorm_min());
+}
+
+// fixed_chars writes what std::to_chars writes in fixed point, with the same result, for
+// every kind of value: exact ties, values next to a rounding point, coordinates, subnormals,
+// the limits of its integer arithmetic, and buffers one character too short.
+TEST(FixedChars, AgreesWithToChars) {
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 2.675, 1.005,
+                                0.0078125, -0.0078125, 5e-7, 1.5e-6, 999999.9999995,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::min(),
+                                std::numeric_limits<double>::max(), 0x1p53, 0x1p63, 0x1p64,
+                                18446744073709551615.0, 1.8446744073709552e13, 9.999999999999999e18};
+  for (int j = 1; j <= 40; ++j)  // dyadic values: exact ties at some number of decimals
+    for (const double odd : {1.0, 3.0, 15625.0, 78125.0, 1234567.0})
+      values.push_back(std::ldexp(odd, -j));
+  std::mt19937_64 random(20240611);
+  for (int i = 0; i < 2000; ++i) {
+    double v = std::bit_cast<double>(random());
+    if (std::isfinite(v)) values.push_back(v);
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -53) * 1e7 - 5e6);
+    values.push_back(std::nextafter(std::round(values.back() * 1e6) / 1e6 + 5e-7, 0.0));
+  }
+  char a[400], b[400];
+  for (const double v : values) {
+    for (int d = 0; d <= 21; ++d) {
+      const auto mine = fixed_chars(a, a + sizeof a, v, d);
+      const auto theirs = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, d);
+      ASSERT_TRUE(mine.ec == theirs.ec &&
+                  std::string_view(a, mine.ptr) == std::string_view(b, theirs.ptr))
+          << std::hexfloat << v << " d=" << d << ": " << std::string_view(a, mine.ptr)
+          << " against " << std::string_view(b, theirs.ptr);
+      const auto length = mine.ptr - a;
+      const auto cut = fixed_chars(a, a + length - 1, v, d);
+      ASSERT_TRUE(cut.ec == std::errc::value_too_large && cut.ptr == a + length - 1)
+          << std::hexfloat << v << " d=" << d;
+    }
+  }
 }
 
 TEST(FormatA, Table) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/units.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 
@@ -88,6 +89,27 @@ TEST(System, CopyFiles) {
   EXPECT_FALSE(copy_files(dir.file("nowhere/base.*"), dir.file("dst")));
   EXPECT_FALSE(copy_files(dir.file("src/base.*"), dir.file("no-folder")));
   EXPECT_FALSE(copy_files(dir.file("src/other.mif"), dir.file("src")));  // onto itself
+}
+
+// A file open for output here is copied, and dated, with everything written through its
+// unit, although the unit keeps it in its buffer.
+TEST(System, CopyAndDateAFileOpenForOutput) {
+  TempDir dir;
+  fs::create_directory(dir.file("dst"));
+  const std::string name = dir.file("out.mid");
+  ASSERT_EQ(open_unit(31, name, OpenOptions{.status = FileStatus::Replace}), kOk);
+  ASSERT_EQ(write_text(31, "first"), kOk);
+  EXPECT_TRUE(copy_files(name, dir.file("dst")));
+  EXPECT_EQ(TempDir::read(dir.file("dst/out.mid")), "first\n");
+
+  ASSERT_EQ(write_text(31, "second"), kOk);
+  EXPECT_TRUE(copy_files(windows(dir.file("OUT.*")), dir.file("dst")));
+  EXPECT_EQ(TempDir::read(dir.file("dst/out.mid")), "first\nsecond\n");
+
+  ASSERT_EQ(write_text(31, "third"), kOk);
+  EXPECT_TRUE(modification_time(name).has_value());
+  EXPECT_EQ(TempDir::read(name), "first\nsecond\nthird\n");
+  EXPECT_EQ(close_unit(31), kOk);
 }
 
 TEST(System, SeededRandomNumbersRepeat) {

@@ -326,6 +326,65 @@ TEST(Units, BlockSizeBuffersOutputUntilFlush) {
   close_unit(14);
 }
 
+// Without a block size, formatted output waits in the file's buffer too: the file holds it
+// after a flush, once the buffer is full, and after the close.
+TEST(Units, FormattedOutputIsBufferedUntilFlushOrClose) {
+  TempDir dir;
+  const std::string name = dir.file("lines.txt");
+  ASSERT_EQ(open_unit(16, name, formatted(FileStatus::Replace)), kOk);
+  ASSERT_EQ(write_text(16, "first"), kOk);
+  ASSERT_EQ(write_text(16, "second"), kOk);
+  EXPECT_EQ(TempDir::read(name), "");
+  EXPECT_EQ(flush_unit(16), kOk);
+  EXPECT_EQ(TempDir::read(name), "first\nsecond\n");
+
+  std::string expected = "first\nsecond\n";
+  const std::string line(99, 'x');
+  for (int i = 0; i < 2000; ++i) {  // 200,000 bytes: more than the buffer holds
+    ASSERT_EQ(write_text(16, line), kOk);
+    expected += line + "\n";
+  }
+  const std::string partial = TempDir::read(name);
+  EXPECT_GT(partial.size(), 14u);
+  EXPECT_LT(partial.size(), expected.size());
+  EXPECT_EQ(partial, expected.substr(0, partial.size()));
+  EXPECT_EQ(close_unit(16), kOk);
+  EXPECT_EQ(TempDir::read(name), expected);
+}
+
+// A write failure that a later flush finds belongs to the unit: the flush reports it, and
+// since the output is still pending, so does the close.
+TEST(Units, AWriteFailureFoundByAFlushIsReported) {
+  ASSERT_EQ(open_unit(17, "/dev/full", formatted(FileStatus::Replace)), kOk);
+  EXPECT_EQ(write_text(17, "pending"), kOk);
+  EXPECT_EQ(flush_unit(17), ENOSPC);
+  EXPECT_EQ(flush_all_units(), ENOSPC);
+  EXPECT_EQ(flush_file("/dev/full"), ENOSPC);
+  EXPECT_EQ(close_unit(17), ENOSPC);
+  EXPECT_FALSE(unit_is_open(17));
+
+  // A write that finds the buffer full reports the failure itself.
+  ASSERT_EQ(open_unit(17, "/dev/full", formatted(FileStatus::Replace)), kOk);
+  const std::string line(999, 'x');
+  int rc = kOk;
+  for (int i = 0; i < 100 && rc == kOk; ++i) rc = write_text(17, line);
+  EXPECT_EQ(rc, ENOSPC);
+  EXPECT_EQ(close_unit(17), ENOSPC);
+}
+
+// flush_file writes what was buffered for a file open here under any of its names; a file
+// that is not open is left alone.
+TEST(Units, FlushFileByName) {
+  TempDir dir;
+  const std::string name = dir.file("named.txt");
+  ASSERT_EQ(open_unit(18, name, formatted(FileStatus::Replace)), kOk);
+  ASSERT_EQ(write_text(18, "pending"), kOk);
+  EXPECT_EQ(flush_file(dir.file("./named.txt")), kOk);
+  EXPECT_EQ(TempDir::read(name), "pending\n");
+  EXPECT_EQ(flush_file(dir.file("other.txt")), kOk);
+  close_unit(18);
+}
+
 TEST(Units, AppendWritesAtTheEnd) {
   TempDir dir;
   const std::string text = dir.write("log.txt", "first\n");
