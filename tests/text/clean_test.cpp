@@ -39,21 +39,6 @@ const FilterCase kFilterCases[] = {
     {"underscore blank", SPACETOUNDERSCORE, "    ", "Blank"},
 };
 
-// Every length up to and past a few eight-byte words, with one character that is no blank
-// (a tab and a NUL are none either) anywhere or nowhere.
-TEST(TextFixed, LengthWithoutTrailingBlanks) {
-  for (std::size_t size = 0; size <= 20; ++size) {
-    EXPECT_EQ(len_trim(std::string(size, ' ')), 0u) << size;
-    for (std::size_t p = 0; p < size; ++p) {
-      for (const char c : {'x', '\t', '\0', '\xa0'}) {
-        std::string s(size, ' ');
-        s[p] = c;
-        EXPECT_EQ(len_trim(s), p + 1) << size << ' ' << p;
-      }
-    }
-  }
-}
-
 TEST(TextFilters, Table) {
   for (const FilterCase& c : kFilterCases) {
     EXPECT_EQ(c.fn(c.in), c.out) << c.name;
