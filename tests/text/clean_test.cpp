@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "text/fixed.h"
 #include "velquin2.h"
 
 namespace vq2::text {
