@@ -46,11 +46,10 @@ void gisWriteHeader(int32_t gisID);
 // gisDataLine). The part list of a line or region is checked first: nr and ir[0] below 1
 // become 1 (stored back into object); a list that does not increase, a part that starts
 // beyond nv, an empty object on a .mif and a .mif Line of fewer than two vertices end the
-// run before anything of the object is written. On a
-// shapefile layer the object goes to the sub-file of its kind (points 1, lines 2, regions 3;
-// a Text object becomes a Point in the caller's record); a "none" object goes as a Null shape
-// to every sub-file that has a .dbf. The layer's first counted object adds its map layer
-// block to the project file.
+// run before anything of the object is written. On a shapefile layer the object goes to the
+// sub-file of its kind (points 1, lines 2, regions 3; a Text object becomes a Point in the
+// caller's record); a "none" object goes as a Null shape to every sub-file that has a .dbf.
+// The layer's first counted object adds its map layer block to the project file.
 void gisWriteObject(int32_t gisID, gisO_& object);
 
 // Writes the attribute record of the object last written: gisDataLine as one .mid line, or
