@@ -2,6 +2,8 @@
 // of the same file in the same run. Prints both times and their ratio.
 //
 // Usage: readline_bench [lines] [declared line length]   (defaults: 1000000 and 256)
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
   const std::size_t length = argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 256;
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "vq2_readline_bench.txt";
+      std::filesystem::temp_directory_path() /
+      ("vq2_readline_bench_" + std::to_string(::getpid()) + ".txt");
   write_control_file(path.string(), lines);
 
   double best_peer = 1e30, best_library = 1e30;

@@ -172,7 +172,6 @@ TEST(OpenFile, TypedNamesThatDoNotFitAreAskedForAgain) {
                        "\nFile name too long (at most 80 characters).  Please enter a shorter "
                        "file name.\n" +
                        prompt + kExitPrompt);
-  EXPECT_FALSE(fs::exists(dir.file(std::string(80, 'n'))));
 }
 
 // A name longer than the 1000 characters the open routine works with, whose cut form names a

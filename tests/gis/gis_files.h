@@ -165,6 +165,15 @@ class GisTest : public ::testing::Test {
     files::promptOnExit = false;
     gisInitialise(0, "", "", "");
   }
+  // A layer the test left open is closed while its files still exist, so that a later test
+  // in the same process does not find it open.
+  void TearDown() override {
+    for (int32_t id = 1; id <= kMaxLayers; ++id) {
+      if (!layers[static_cast<std::size_t>(id - 1)].layerOpen) continue;
+      int32_t closing = id;
+      gisCloseLayer(closing);
+    }
+  }
   std::string write(const std::string& name, const std::string& bytes) {
     return dir_.write(name, bytes);
   }

@@ -7,8 +7,8 @@
 namespace vq2::test {
 
 // From now on every write of this process to the file fails with "No space left on device":
-// each descriptor open on the file is redirected to /dev/full. Opens, reads and other files
-// are unaffected. Meant for the child process of a test. False when it cannot be arranged
+// each descriptor open on the file is redirected to /dev/full, so reads through those
+// descriptors give NUL bytes from then on. Opens and other files are unaffected. Meant for the child process of a test. False when it cannot be arranged
 // here (no /dev/full or /proc/self/fd, or the file is not open in this process).
 bool fill_disk_for(const std::string& path);
 
