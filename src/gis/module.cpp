@@ -2,7 +2,6 @@
 #include <string>
 
 #include "files/exits.h"
-#include "files/notes.h"
 #include "gis/gis.h"
 #include "messages/config.h"
 #include "platform/console.h"
@@ -63,7 +62,9 @@ void gisWriteMessage(int32_t n) {
     }
   };
   print([](std::string_view s) { platform::console::write(s); });
-  if (gisLogUnit >= 1) print([](std::string_view s) { files::log_text(gisLogUnit, s); });
+  if (gisLogUnit < 1) return;
+  print([](std::string_view s) { platform::write_text(gisLogUnit, s); });
+  platform::flush_unit(gisLogUnit);  // the log on disk holds the whole message
 }
 
 void gisSetMessage(std::string_view line1, std::string_view line2, std::string_view line3,
