@@ -139,6 +139,8 @@ bool dbfReadRecord(DbfState& d, bool& endFlag, MutableText line) {
   if (lead == ' ' || lead == 0) {
     d.dbfRecordCount += 1;
     record_bytes(d.dbfUnit, g_record.data(), length);
+    // No dBASE value holds a NUL: writers that pad or fill fields with NULs mean blanks.
+    std::replace(g_record.begin(), g_record.end(), '\0', ' ');
     g_built.clear();
     std::size_t at = 0;
     const int32_t fields = std::min(d.dbfNFields, kDbfFields);

@@ -97,6 +97,7 @@ struct Field {
   std::string name;  // up to 11 bytes, NUL-filled
   char type;
   int length;
+  int decimals = 0;
 };
 
 // A dBASE table: header, descriptors, terminator, the extra header bytes, the records as
@@ -127,7 +128,8 @@ inline std::string dbf(const std::vector<Field>& fields, const std::vector<std::
     d.push_back(f.type);
     d.append(4, '\0');
     d.push_back(static_cast<char>(f.length));
-    d.append(15, '\0');
+    d.push_back(static_cast<char>(f.decimals));
+    d.append(14, '\0');
   }
   d.push_back(13);
   d += extraHeader;

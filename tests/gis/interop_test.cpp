@@ -2,10 +2,7 @@
 // the shapefile sets, with their feature counts, geometry types, extents and attribute values.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -19,6 +16,7 @@
 #include "messages/config.h"
 #include "messages/messages.h"
 #include "support/child.h"
+#include "support/ogrinfo.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"
 #include "write_support.h"
@@ -27,21 +25,11 @@ namespace vq2::gis {
 namespace {
 
 using namespace test_support;
+using test::have_ogrinfo;
+using test::ogrinfo;
 using test::run_child;
 using test::TempDir;
 
-bool have_ogrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
-
-std::string ogrinfo(const std::string& options, const std::string& file) {
-  std::string out;
-  FILE* p = popen(("ogrinfo -ro " + options + " '" + file + "' 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buf;
-  std::size_t n = 0;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
 
 void write(gisO_& o, std::string_view line) {
   data_line(line);

@@ -7,6 +7,7 @@
 #include "gis_files.h"
 #include "platform/units.h"
 #include "support/child.h"
+#include "support/ogrinfo.h"
 
 namespace vq2::gis {
 namespace {
@@ -86,6 +87,27 @@ TEST_F(Records, DbfFieldConversions) {
   // A text field cut at the end of the caller's line, closing quote included.
   gisGotoBeginningOfData(id);
   EXPECT_EQ(next(id, 6), "T|\"a b c");
+}
+
+// Some writers pad fields with NUL bytes, or fill empty ones with them. The NULs read as
+// blanks: padded values as GDAL reads them, a field of NULs as a blank field.
+TEST_F(Records, DbfNulBytesReadAsBlanks) {
+  const std::vector<Field> fields = {
+      {"NAME", 'C', 10}, {"POP", 'N', 10}, {"LON", 'N', 12, 4}, {"DAY", 'D', 8}, {"FLAG", 'L', 1}};
+  const std::string nuls(3, '\0');
+  const int32_t id = open_dbf(dbf(fields,
+                                  {" Main St" + nuls + "3444165" + nuls + "-122.4194" + nuls +
+                                       "20240131" + "T",
+                                   " " + std::string(41, '\0')},
+                                  2));
+  EXPECT_EQ(next(id), "T|\"Main St\",3444165,-122.4194,20240131,0");
+  EXPECT_EQ(next(id), "T|\"\",0,0,0,0");
+  EXPECT_EQ(next(id), "F|");
+  if (!test::have_ogrinfo()) return;
+  const std::string all = test::ogrinfo("-al", path("r.dbf"));
+  for (const char* expected : {"NAME (String) = Main St\n", "POP (Integer64) = 3444165\n",
+                               "LON (Real) = -122.4194\n", "DAY (Date) = 2024/01/31\n"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
 }
 
 TEST_F(Records, DbfEndsAndFailures) {
