@@ -1,5 +1,6 @@
 // Reading MapInfo Interchange layers: the .mif header, the object-type search, the object
 // coordinates, and the small header searches (CoordSys, Columns, Data, header copy).
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -33,6 +34,7 @@ constexpr std::string_view kDefaultCoordSys =
 // record of the region reader's look-ahead.
 Text<kGisLine> g_line;
 std::string g_values;
+std::string g_continuation;  // a line joined on to a .mid record
 gisO_ g_scratch;
 
 // ---- Object keywords ----------------------------------------------------------------------
@@ -513,15 +515,35 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& o, std::span<double> x
   return true;
 }
 
+int mifReadMidRecord(int32_t unit, std::string& record, std::size_t keep) {
+  int rc = platform::read_line(unit, record);
+  if (rc != kOk) return rc;
+  auto quotes = std::count(record.begin(), record.end(), '"');
+  while (quotes % 2 != 0) {
+    rc = platform::read_line(unit, g_continuation);
+    if (rc == kEnd) return kMidOpenQuote;
+    if (rc != kOk) return rc;
+    quotes += std::count(g_continuation.begin(), g_continuation.end(), '"');
+    if (record.size() < keep) {
+      record += ' ';
+      record += g_continuation;
+    }
+  }
+  return kOk;
+}
+
 void mifCheckMidRecords(int32_t midUnit, int64_t objects) {
   if (midUnit < 1) return;
   const int64_t position = platform::unit_position(midUnit);
   platform::rewind_unit(midUnit);
-  int64_t lines = 0, records = 0;
-  // A line that cannot be read ends the count; the record reads report it.
-  while (!platform::at_end(midUnit) && platform::read_line(midUnit, g_values) == kOk) {
-    ++lines;
-    if (!is_blank(g_values)) records = lines;
+  int64_t read = 0, records = 0;
+  // A record that cannot be read ends the count; the record reads report it. A record of
+  // several lines holds a quote, so its first line tells whether it is blank.
+  while (!platform::at_end(midUnit)) {
+    const int rc = mifReadMidRecord(midUnit, g_values, 0);
+    if (rc != kOk && rc != kMidOpenQuote) break;
+    ++read;
+    if (!is_blank(g_values)) records = read;
   }
   platform::seek_unit(midUnit, position);
   if (records <= objects) return;

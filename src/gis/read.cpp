@@ -20,7 +20,8 @@ namespace vq2::gis {
 
 namespace {
 
-std::string g_count_line;  // lines passed over by gisNumberRecords
+std::string g_count_line;  // records passed over by gisNumberRecords
+std::string g_record;      // the .mid record being read
 
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 
@@ -80,11 +81,13 @@ void derive_reference(const gisO_& o, std::span<double> x, std::span<double> y, 
   }
 }
 
-// Per slot, the objects that the type search has found in the .mif since its Data line, and
-// whether the .mid records have been checked against them at the end of the .mif.
+// Per slot, the objects that the type search has found in the .mif since its Data line,
+// whether the .mid records have been checked against them at the end of the .mif, and the
+// records read since the .mid was last rewound.
 struct MifPass {
   int64_t objects;
   bool checked;
+  int64_t records;
 };
 std::array<MifPass, kMaxLayers> g_mifPass;
 
@@ -175,8 +178,9 @@ int32_t gisNumberRecords(int32_t gisID) {
   platform::rewind_unit(unit);
   int32_t count = 0;
   while (!platform::at_end(unit)) {
-    const int rc = platform::read_line(unit, g_count_line);
-    if (rc != platform::kOk) {
+    // A last record left inside a quoted value counts; reading it ends the run.
+    const int rc = mifReadMidRecord(unit, g_count_line, 0);
+    if (rc != platform::kOk && rc != kMidOpenQuote) {
       // The file service's own failure ends the run.
       platform::console::write(platform::status_text(rc));
       files::EXITS();
@@ -184,6 +188,7 @@ int32_t gisNumberRecords(int32_t gisID) {
     ++count;
   }
   platform::rewind_unit(unit);
+  mif_pass(gisID).records = 0;
   return count;
 }
 
@@ -292,9 +297,18 @@ bool gisReadRecord(int32_t gisID, const gisO_& object, MutableText line) {
   put(line, "");
   if (layer.layerKind == kMifLayer) {
     const int32_t unit = layer.header.midUnit;
-    if (platform::read_line(unit, line) != platform::kOk)
-      gisFatal("ERROR 0254 - Failed to read object attribute data record for a " +
-               std::string(trimmed(text_view(object.typeName))) + " object in GIS layer.");
+    MifPass& pass = mif_pass(gisID);
+    const int rc = mifReadMidRecord(unit, g_record, line.size());
+    if (rc != platform::kOk) {
+      const std::string failed = "ERROR 0254 - Failed to read object attribute data record for a " +
+                                 std::string(trimmed(text_view(object.typeName))) +
+                                 " object in GIS layer.";
+      if (rc != kMidOpenQuote) gisFatal(failed);
+      gisFatal(failed, "               Record " + std::to_string(pass.records + 1) + " of " +
+                           platform::unit_name(unit) + " ends inside a quoted value.");
+    }
+    pass.records += 1;
+    put(line, g_record);
     // The .mif ends the layer; only a layer without one ends with its records. A .mid that
     // ends first thus leaves the next object to fail on its missing record instead of
     // ending the layer before it.

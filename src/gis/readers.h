@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "gis/state.h"
@@ -30,8 +31,17 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& object, std::span<doub
                    std::span<double> y, int32_t limit, int32_t& n, bool& noCenter, double& refX,
                    double& refY, bool readAllVertices);
 
+// Reads the next record of a .mid (or of an attribute-only .csv) into record: one line, but
+// while a quoted value is open at its end (an odd number of double quotes so far; a doubled
+// quote counts twice) the record goes on over the next line, each line break read as one
+// blank. Lines joined on are kept while the record is shorter than keep, and only counted
+// beyond. Returns the status of the line reads, kOk, kEnd when no line was left, or
+// kMidOpenQuote when the file ended inside a quoted value (record holds what was read).
+inline constexpr int kMidOpenQuote = -2;
+int mifReadMidRecord(int32_t unit, std::string& record, std::size_t keep);
+
 // Ends the run with ERROR 0309 when the .mid holds records beyond the objects the .mif gave:
-// its records are its lines up to the last non-blank one. The .mid keeps its position.
+// its records up to the last non-blank one. The .mid keeps its position.
 void mifCheckMidRecords(int32_t midUnit, int64_t objects);
 
 // False when requested is at most limit; otherwise ERROR 0310 and the end of the run.

@@ -255,6 +255,49 @@ TEST_F(Records, MidEndingBeforeItsMifObjects) {
   }
 }
 
+// A quoted .mid value may hold line breaks: the record goes on over the following lines while
+// a quoted value is open, each break read as a blank, and the counts are of records.
+TEST_F(Records, QuotedMidValuesOverLineBreaks) {
+  write("q.mif",
+        "Version 300\nColumns 2\n  ID Integer\n  Note Char(40)\nData\n"
+        "Point 1 1\nPoint 2 2\nPoint 3 3\n");
+  write("q.mid", "1,\"one\"\n2,\"two\n\nlines, \"\"three\"\"\"\n3,\"a \"\"b\"\" c\"\n");
+  const auto child = run_child([&] {
+    const int32_t id = gisOpenLayer(path("q.mif"), "", "I ", false);
+    gisReadHeader(id);
+    std::printf("<%d\n", gisNumberRecords(id));
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<double> x(2), y(2);
+      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
+        int32_t n = 0;
+        double rx = 0, ry = 0, a = 0, l = 0;
+        gisReadObject(id, g_object, x, y, 2, n, rx, ry, a, l, true);
+        std::printf("%g %s\n", x[0], next(id).c_str());
+      }
+      if (pass == 0) gisGotoBeginningOfData(id);
+    }
+    std::printf("done\n");
+  });
+  const std::string records =
+      "1 T|1,\"one\"\n2 T|2,\"two  lines, \"\"three\"\"\"\n3 T|3,\"a \"\"b\"\" c\"\n";
+  EXPECT_EQ(child.status, 0);
+  const std::string out = child.out.substr(child.out.find('<'));
+  EXPECT_EQ(out.substr(0, 3 + records.size()), "<3\n" + records) << out;
+  EXPECT_EQ(out.substr(out.size() - records.size() - 5), records + "done\n") << out;
+  // A .mid that ends inside a quoted value ends the run at that record.
+  write("q.mid", "1,\"one\"\n2,\"two\n\n");
+  expect_message(run_child([&] {
+                   const int32_t id = gisOpenLayer(path("q.mif"), "", "I ", false);
+                   gisReadHeader(id);
+                   assign_text(g_object.typeName, "POINT");
+                   next(id);
+                   next(id);
+                 }),
+                 "ERROR 0254 - Failed to read object attribute data record for a POINT object in "
+                 "GIS layer.\n               Record 2 of " +
+                     path("q.mid") + " ends inside a quoted value.");
+}
+
 TEST_F(Records, AccessorsOnShapefileLayers) {
   const auto [shp, shx] = shapefile({Shape{1, {}, {{1, 2}}}}, 1);
   write("p.shp", shp);
