@@ -133,6 +133,7 @@ void gisReadHeader(int32_t gisID) {
     shpReadHeader(s.shxUnitBE, code, length, v, t, b0, b1, b2, b3, false);
     say("ShapefileX ", "Code: ", code, "  Length: ", length);
     shpCheckFileLength(s.shxUnitBE, length);
+    s.shxFileLength = length;
     int32_t c = 0, l = 0;
     if (s.shxUnitLE > 0) {
       shpReadHeader(s.shxUnitLE, c, l, version, type, xmin, ymin, xmax, ymax, false);
@@ -234,14 +235,13 @@ bool gisObjectType(int32_t gisID, gisO_& object) {
     check_mif_end(layer, gisID);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
-    const int32_t main = s.shxUnitBE > 0 ? s.shxUnitBE : s.shpUnitLE;
     // No geometry file (attribute-only), or the records ended cleanly: no further object.
-    if (s.shpUnitLE < 1 || platform::at_end(main)) {
+    if (s.shpUnitLE < 1 || shpRecordsEnded(s)) {
       layer.layerEOF = true;
       return false;
     }
-    found = shpObjectType(s.shpUnitLE, s.shxUnitBE, s.shpReadPos, s.shpRecordType, object);
-    layer.layerEOF = platform::at_end(main);
+    found = shpObjectType(s, object);
+    layer.layerEOF = shpRecordsEnded(s);
   } else {
     bad_layer_kind("gisObjectType");
   }
@@ -271,10 +271,9 @@ void gisReadObject(int32_t gisID, gisO_& object, std::span<double> x, std::span<
     check_mif_end(layer, gisID);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
-    ok = shpReadObject(s.shpUnitLE, s.shxUnitBE, s.shpReadPos, s.shpRecordType, object, x, y, limit,
-                       n, readAllVertices);
+    ok = shpReadObject(s, object, x, y, limit, n, readAllVertices);
     if (ok && layer.layerObjectCount == 1) gisWriteHeader_qgs(gisID, s.shpHeaderType, true);
-    layer.layerEOF = platform::at_end(s.shxUnitBE > 0 ? s.shxUnitBE : s.shpUnitLE);
+    layer.layerEOF = shpRecordsEnded(s);
   } else {
     bad_layer_kind("gisReadObject");
   }

@@ -63,15 +63,20 @@ void shpReadHeader(int32_t unit, int32_t& code, int32_t& length, int32_t& versio
 // length of its header (16-bit words) states. A longer file is accepted.
 void shpCheckFileLength(int32_t unit, int32_t lengthWords);
 
-// Locates the next record (from the index when shxUnit is above 0, else sequentially) and
-// reads its type and counts into the object. Always true (failures end the run).
-bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& shapeType,
-                   gisO_& object);
+// The records of an input shapefile end where its index, or without one its .shp, ends. A
+// file that ends before the length its header states was cut after the header was read:
+// ERROR 0428, as at the header read. The reads of the two routines below check the same
+// when they meet the end of a file.
+bool shpRecordsEnded(const ShpState& state);
+
+// Locates the next record (from the index when the state's shxUnitBE is above 0, else
+// sequentially) and reads its type and counts into the object; the state keeps the record's
+// type and the read position. Always true (failures end the run).
+bool shpObjectType(ShpState& state, gisO_& object);
 
 // Reads one section of the current record (see gisReadObject).
-bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t shapeType,
-                   gisO_& object, std::span<double> x, std::span<double> y, int32_t limit,
-                   int32_t& n, bool readAllVertices);
+bool shpReadObject(ShpState& state, gisO_& object, std::span<double> x, std::span<double> y,
+                   int32_t limit, int32_t& n, bool readAllVertices);
 
 // ---- dBASE -------------------------------------------------------------------------------
 

@@ -47,28 +47,30 @@ T decode(const unsigned char* p, ByteOrder order) {
 int32_t i32(const unsigned char* p, ByteOrder order) { return decode<int32_t>(p, order); }
 double f64(const unsigned char* p, ByteOrder order) { return decode<double>(p, order); }
 
-// Reads words 4-byte words into g_bytes: by direct access at readPos (which then advances),
-// or at the stream position. Returns the status of the read.
-int read_words(int32_t unit, bool direct, int32_t& readPos, int64_t words) {
+bool indexed(const ShpState& s) { return s.shxUnitBE > 0; }
+
+// Reads words 4-byte words of the .shp into g_bytes: with an index by direct access at the
+// read position (which then advances), else at the stream position. Returns the status.
+int read_words(ShpState& s, int64_t words) {
   const int64_t bytes = words * 4;
   if (words < 0 || bytes > std::numeric_limits<int32_t>::max()) return platform::kBadArgument;
   g_bytes.resize(static_cast<std::size_t>(bytes));
-  if (!direct) return platform::read_bytes(unit, g_bytes.data(), g_bytes.size());
-  if (readPos < 1 || readPos > std::numeric_limits<int32_t>::max() - words)
+  if (!indexed(s)) return platform::read_bytes(s.shpUnitLE, g_bytes.data(), g_bytes.size());
+  if (s.shpReadPos < 1 || s.shpReadPos > std::numeric_limits<int32_t>::max() - words)
     return platform::kBadArgument;
-  const int rc = platform::read_direct(unit, readPos, g_bytes.data(), g_bytes.size());
-  readPos += static_cast<int32_t>(words);
+  const int rc = platform::read_direct(s.shpUnitLE, s.shpReadPos, g_bytes.data(), g_bytes.size());
+  s.shpReadPos += static_cast<int32_t>(words);
   return rc;
 }
 
-// Steps over words 4-byte words without reading them.
-int skip_words(int32_t unit, bool direct, int32_t& readPos, int64_t words) {
-  if (direct) {
-    if (readPos > std::numeric_limits<int32_t>::max() - words) return platform::kBadArgument;
-    readPos += static_cast<int32_t>(words);
+// Steps over words 4-byte words of the .shp without reading them.
+int skip_words(ShpState& s, int64_t words) {
+  if (indexed(s)) {
+    if (s.shpReadPos > std::numeric_limits<int32_t>::max() - words) return platform::kBadArgument;
+    s.shpReadPos += static_cast<int32_t>(words);
     return kOk;
   }
-  return platform::seek_unit(unit, platform::unit_position(unit) + words * 4);
+  return platform::seek_unit(s.shpUnitLE, platform::unit_position(s.shpUnitLE) + words * 4);
 }
 
 [[noreturn]] void header_fail(int rc) {
@@ -76,33 +78,41 @@ int skip_words(int32_t unit, bool direct, int32_t& readPos, int64_t words) {
                       : "ERROR 0427 - Reading .shp file header.");
 }
 
+// A read that met the end of a file shorter than its header states met a cut, not the end of
+// the layer: ERROR 0428 ends the run.
+void check_not_cut(int rc, int32_t unit, int32_t lengthWords) {
+  if (rc == kEnd) shpCheckFileLength(unit, lengthWords);
+}
+
 // A failed read of the type step: the end of the file met by a stream read, or any other.
-[[noreturn]] void type_fail(int rc, bool direct) {
-  gisFatal(!direct && rc == kEnd
+[[noreturn]] void type_fail(int rc, const ShpState& s) {
+  check_not_cut(rc, s.shpUnitLE, s.shpFileLength);
+  gisFatal(!indexed(s) && rc == kEnd
                ? "ERROR 0425 - End of .shp file encountered whilst reading object type."
                : "ERROR 0424 - Reading .shp file object type.");
 }
 
-[[noreturn]] void coordinate_fail(int rc, bool direct) {
-  gisFatal(!direct && rc == kEnd
+[[noreturn]] void coordinate_fail(int rc, const ShpState& s) {
+  check_not_cut(rc, s.shpUnitLE, s.shpFileLength);
+  gisFatal(!indexed(s) && rc == kEnd
                ? "ERROR 0430 - End of .shp file encountered whilst reading object coordinates."
                : "ERROR 0429 - Reading .shp file object coordinates.");
 }
 
 // Counts of the type step, little-endian after the record's box.
-int32_t box_and_count(int32_t unit, bool direct, int32_t& readPos) {
-  int rc = read_words(unit, direct, readPos, 9);
-  if (rc != kOk) type_fail(rc, direct);
+int32_t box_and_count(ShpState& s) {
+  const int rc = read_words(s, 9);
+  if (rc != kOk) type_fail(rc, s);
   const int32_t count = i32(g_bytes.data() + 32, ByteOrder::Little);
-  if (count < 0) type_fail(platform::kBadRecord, true);  // a negative count is no record
+  if (count < 0) type_fail(platform::kBadRecord, s);  // a negative count is no record
   return count;
 }
 
 // Reads count points into x, y from position 0 on.
-void read_points(int32_t unit, bool direct, int32_t& readPos, int64_t count, double* x, double* y) {
+void read_points(ShpState& s, int64_t count, double* x, double* y) {
   if (count <= 0) return;
-  const int rc = read_words(unit, direct, readPos, 4 * count);
-  if (rc != kOk) coordinate_fail(rc, direct);
+  const int rc = read_words(s, 4 * count);
+  if (rc != kOk) coordinate_fail(rc, s);
   const unsigned char* p = g_bytes.data();
   for (int64_t i = 0; i < count; ++i, p += 16) {
     x[i] = f64(p, ByteOrder::Little);
@@ -112,11 +122,11 @@ void read_points(int32_t unit, bool direct, int32_t& readPos, int64_t count, dou
 
 // Passes over count points, the last of them landing in x[0], y[0] (the points are read one
 // after the other into the first entries).
-void pass_points(int32_t unit, bool direct, int32_t& readPos, int64_t count, double* x, double* y) {
+void pass_points(ShpState& s, int64_t count, double* x, double* y) {
   if (count <= 0) return;
-  const int rc = skip_words(unit, direct, readPos, 4 * (count - 1));
-  if (rc != kOk) coordinate_fail(rc, direct);
-  read_points(unit, direct, readPos, 1, x, y);
+  const int rc = skip_words(s, 4 * (count - 1));
+  if (rc != kOk) coordinate_fail(rc, s);
+  read_points(s, 1, x, y);
 }
 
 }  // namespace
@@ -160,21 +170,31 @@ void shpCheckFileLength(int32_t unit, int32_t lengthWords) {
                " bytes, its header states " + std::to_string(expected) + ".");
 }
 
-bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& shapeType,
-                   gisO_& o) {
-  const bool direct = shxUnit > 0;
-  if (direct) {
+bool shpRecordsEnded(const ShpState& s) {
+  const int32_t main = indexed(s) ? s.shxUnitBE : s.shpUnitLE;
+  if (!platform::at_end(main)) return false;
+  shpCheckFileLength(main, indexed(s) ? s.shxFileLength : s.shpFileLength);
+  return true;
+}
+
+bool shpObjectType(ShpState& s, gisO_& o) {
+  if (indexed(s)) {
     std::array<unsigned char, 8> entry;
-    const int rc = platform::read_bytes(shxUnit, entry.data(), entry.size());
-    if (rc != kOk) type_fail(rc, false);
+    const int rc = platform::read_bytes(s.shxUnitBE, entry.data(), entry.size());
+    if (rc != kOk) {
+      check_not_cut(rc, s.shxUnitBE, s.shxFileLength);
+      gisFatal(rc == kEnd ? "ERROR 0425 - End of .shp file encountered whilst reading object type."
+                          : "ERROR 0424 - Reading .shp file object type.");
+    }
     const int32_t offset = i32(&entry[0], ByteOrder::Big);
-    readPos = offset / 2 + 1;
+    s.shpReadPos = offset / 2 + 1;
   } else {
-    readPos = -1;
+    s.shpReadPos = -1;
   }
-  const int rc = read_words(shpUnit, direct, readPos, 3);
-  if (rc != kOk) type_fail(rc, direct);
-  shapeType = i32(g_bytes.data() + 8, platform::unit_byte_order(shpUnit));
+  const int rc = read_words(s, 3);
+  if (rc != kOk) type_fail(rc, s);
+  const int32_t shapeType = i32(g_bytes.data() + 8, platform::unit_byte_order(s.shpUnitLE));
+  s.shpRecordType = shapeType;
   o.nr = 0;
   switch (shapeType) {
     case 0:
@@ -184,14 +204,14 @@ bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& 
       o.isPoint = true;
       break;
     case 3: {
-      o.ns = box_and_count(shpUnit, direct, readPos);
+      o.ns = box_and_count(s);
       if (o.ns == 1) o.isPline = true;
       if (o.ns >= 2) o.isPlineMultiple = true;
       if (static_cast<int64_t>(o.ns) + 1 > kMaxParts)
         gisFatal("ERROR 0421 - Exceeded maximum number of parts in a .shp polyline.  Limit is " +
                  text::AINTEGER(kShapeLimitShown));
-      const int rc2 = read_words(shpUnit, direct, readPos, static_cast<int64_t>(o.ns) + 1);
-      if (rc2 != kOk) type_fail(rc2, direct);
+      const int rc2 = read_words(s, static_cast<int64_t>(o.ns) + 1);
+      if (rc2 != kOk) type_fail(rc2, s);
       const unsigned char* p = g_bytes.data();
       const int32_t points = i32(p, ByteOrder::Little);
       for (int32_t k = 0; k < o.ns; ++k) o.ir[k] = i32(p + 4 * (k + 1), ByteOrder::Little);
@@ -200,7 +220,7 @@ bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& 
     }
     case 5:
       o.isRegion = true;
-      o.nr = box_and_count(shpUnit, direct, readPos);
+      o.nr = box_and_count(s);
       if (static_cast<int64_t>(o.nr) + 1 > kMaxParts)
         gisFatal(
             "ERROR 0422 - Exceeded maximum number of regions within a .shp region.  Limit is " +
@@ -208,7 +228,7 @@ bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& 
       break;
     case 8:
       o.isMultiPoint = true;
-      o.ns = box_and_count(shpUnit, direct, readPos);
+      o.ns = box_and_count(s);
       break;
     default:
       if (shapeType >= 0 && shapeType <= 32)
@@ -222,17 +242,15 @@ bool shpObjectType(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t& 
   return true;
 }
 
-bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t shapeType, gisO_& o,
-                   std::span<double> x, std::span<double> y, int32_t limit, int32_t& n,
-                   bool readAll) {
-  const bool direct = shxUnit > 0;
+bool shpReadObject(ShpState& s, gisO_& o, std::span<double> x, std::span<double> y,
+                   int32_t limit, int32_t& n, bool readAll) {
   o.coordOk = false;
-  switch (shapeType) {
+  switch (s.shpRecordType) {
     case 0:
       return true;
     case 1:
     case 8:
-      read_points(shpUnit, direct, readPos, 1, x.data(), y.data());
+      read_points(s, 1, x.data(), y.data());
       n = 1;
       break;
     case 3: {
@@ -242,38 +260,38 @@ bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t s
             with_support("Should not be here [shpReadObject].  Please contact"));
       o.nr += 1;
       const int64_t count = static_cast<int64_t>(o.ir[o.nr]) - o.ir[o.nr - 1];
-      if (count < 0) coordinate_fail(platform::kBadRecord, true);
+      if (count < 0) coordinate_fail(platform::kBadRecord, s);
       if (readAll) {
         shpCheckNodes(count, limit);
-        read_points(shpUnit, direct, readPos, count, x.data(), y.data());
+        read_points(s, count, x.data(), y.data());
       } else {
-        pass_points(shpUnit, direct, readPos, count, x.data(), y.data());
+        pass_points(s, count, x.data(), y.data());
       }
       n = static_cast<int32_t>(count);
       break;
     }
     case 5: {
-      int rc = read_words(shpUnit, direct, readPos, 1);
-      if (rc != kOk) coordinate_fail(rc, direct);
+      int rc = read_words(s, 1);
+      if (rc != kOk) coordinate_fail(rc, s);
       const int32_t points = i32(g_bytes.data(), ByteOrder::Little);
-      if (points < 0) coordinate_fail(platform::kBadRecord, true);
+      if (points < 0) coordinate_fail(platform::kBadRecord, s);
       n = points;
       const int32_t nr = o.nr;  // 0 to kMaxParts - 1 from the type read
       if (nr < 0 || nr >= kMaxParts)
         files::should_not_be_here(
             with_support("Should not be here [shpReadObject].  Please contact"));
-      rc = read_words(shpUnit, direct, readPos, nr);
-      if (rc != kOk) coordinate_fail(rc, direct);
+      rc = read_words(s, nr);
+      if (rc != kOk) coordinate_fail(rc, s);
       for (int32_t k = 0; k < nr; ++k) o.ir[k] = i32(g_bytes.data() + 4 * k, ByteOrder::Little);
       o.ir[nr] = points;
       if (!readAll) {
         int64_t total = 0;
         for (int32_t j = 0; j < nr; ++j) {
           const int64_t c = static_cast<int64_t>(o.ir[j + 1]) - o.ir[j];
-          if (c < 0) coordinate_fail(platform::kBadRecord, true);
+          if (c < 0) coordinate_fail(platform::kBadRecord, s);
           total += c;
         }
-        pass_points(shpUnit, direct, readPos, total, x.data(), y.data());
+        pass_points(s, total, x.data(), y.data());
         break;
       }
       shpCheckNodes(static_cast<int64_t>(nr) + points, limit);
@@ -282,11 +300,11 @@ bool shpReadObject(int32_t shpUnit, int32_t shxUnit, int32_t& readPos, int32_t s
         // A ring needs a vertex to stand for its second one; an empty or reversed ring is
         // a corrupt record.
         const int64_t c = static_cast<int64_t>(o.ir[j + 1]) - o.ir[j];
-        if (c < 1) coordinate_fail(platform::kBadRecord, true);
+        if (c < 1) coordinate_fail(platform::kBadRecord, s);
         const int64_t first = count;  // 0-based entry of the ring's first vertex
         count += c + 1;
         shpCheckNodes(count, limit);
-        read_points(shpUnit, direct, readPos, c, x.data() + first, y.data() + first);
+        read_points(s, c, x.data() + first, y.data() + first);
         const int64_t second = c >= 2 ? first + 1 : first;
         x[count - 1] = x[second];
         y[count - 1] = y[second];

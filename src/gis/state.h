@@ -114,6 +114,7 @@ struct ShpState {
   int32_t prjUnit;    // .prj while it is open
   int32_t shpFileCode;
   int32_t shpFileLength;  // 16-bit words
+  int32_t shxFileLength;  // 16-bit words, as the .shx header of an input layer states it
   int32_t shpVersion;
   int32_t shpHeaderType;   // shape type of the main header; 1, 3 or 5 for an output sub-file
   int32_t shpRecordType;   // shape type of the current record

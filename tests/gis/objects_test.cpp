@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -447,6 +448,62 @@ TEST_F(Objects, ShapefileTypeAndCoordinateFailures) {
   expect_message(child,
                  "ERROR 0310 - Exceeded number of allowable nodes in a single .shp polyline or "
                  "region.\n             Requested     101        Limit     100");
+}
+
+// A .shx or .shp cut between two records after its header was read (another program rewriting
+// the layer) ends the run when the reader meets the cut, naming the lengths, instead of ending
+// the layer with fewer objects. The files are larger than the read buffer, so that the cut is
+// met in the file, not in bytes read before it.
+TEST_F(Objects, ShapefileCutWhileItIsRead) {
+  constexpr int kPoints = 12000;
+  std::vector<Shape> shapes;
+  std::vector<std::string> records;
+  for (int i = 0; i < kPoints; ++i) {
+    shapes.push_back(Shape{1, {}, {{double(i), 1.0}}});
+    records.push_back("    1");
+  }
+  const auto [shp, shx] = shapefile(shapes, 1);
+  const std::string table = dbf({{"ID", 'N', 4}}, records, kPoints);
+  ASSERT_EQ(shx.size(), 100u + 8 * kPoints);
+  ASSERT_EQ(shp.size(), 100u + 28 * kPoints);
+  struct Case {
+    bool indexed;
+    const char* cut;     // the file cut
+    std::size_t bytes;   // its length after the cut: 9999 entries or records
+    const char* stated;  // the length its header states
+  };
+  const Case cases[] = {
+      {true, "c.shx", 100 + 8 * 9999, "96100"},
+      {true, "c.shp", 100 + 28 * 9999, "336100"},
+      {false, "c.shp", 100 + 28 * 9999, "336100"},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove(path("c.shx"));
+    if (k.indexed) write("c.shx", shx);
+    write("c.shp", shp);
+    write("c.dbf", table);
+    const auto c = run_child([&] {
+      const int32_t id = gisOpenLayer(path("c.shp"), "", "I ", false);
+      gisReadHeader(id);
+      std::filesystem::resize_file(path(k.cut), k.bytes);
+      std::vector<double> x(2), y(2);
+      int read = 0;
+      while (!layers[id - 1].layerEOF && gisObjectType(id, g_object)) {
+        int32_t n = 0;
+        double rx = 0, ry = 0, a = 0, l = 0;
+        gisReadObject(id, g_object, x, y, 2, n, rx, ry, a, l, true);
+        std::string line(20, ' ');
+        gisReadRecord(id, g_object, MutableText(line.data(), line.size()));
+        ++read;
+      }
+      std::printf("done %d\n", read);
+    });
+    expect_message(c, "ERROR 0428 - End of .shp file encountered whilst reading header.\n"
+                      "               " +
+                          path(k.cut) + " holds " + std::to_string(k.bytes) +
+                          " bytes, its header states " + k.stated + ".");
+    EXPECT_EQ(c.out.find("done"), std::string::npos) << k.cut << "\n" << c.out.substr(0, 2000);
+  }
 }
 
 }  // namespace
