@@ -35,6 +35,98 @@ constexpr ColumnType kColumnTypes[] = {
     {"INTEGER", 'N', 8, 0}, {"DECIMAL", 'N', 0, 0},
 };
 
+// A number as text, exactly: its digits without the point, and the count of them before the
+// point once the exponent has shifted it (below 0 or beyond the digits: zeros stand there).
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int64_t point = 0;
+};
+
+// An exponent beyond any field width saturates here, so that an absurd one cannot overflow.
+constexpr int64_t kExponentLimit = 1'000'000'000'000;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads an optional sign, digits with at most one point (one digit at least), then an
+// optional exponent: E, e, D or d, an optional sign and digits. False for anything else.
+bool read_decimal(std::string_view v, Decimal& n) {
+  std::size_t i = 0;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) n.negative = v[i++] == '-';
+  bool point = false;
+  for (; i < v.size() && (is_digit(v[i]) || (v[i] == '.' && !point)); ++i) {
+    if (v[i] == '.') {
+      point = true;
+      n.point = static_cast<int64_t>(n.digits.size());
+    } else {
+      n.digits.push_back(v[i]);
+    }
+  }
+  if (n.digits.empty()) return false;
+  if (!point) n.point = static_cast<int64_t>(n.digits.size());
+  if (i == v.size()) return true;
+  if (v[i] != 'E' && v[i] != 'e' && v[i] != 'D' && v[i] != 'd') return false;
+  ++i;
+  bool below = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) below = v[i++] == '-';
+  if (i == v.size()) return false;
+  int64_t exponent = 0;
+  for (; i < v.size(); ++i) {
+    if (!is_digit(v[i])) return false;
+    exponent = std::min(exponent * 10 + (v[i] - '0'), kExponentLimit);
+  }
+  n.point += below ? -exponent : exponent;
+  return true;
+}
+
+// Appends v, a value wider than its numeric field of w characters: a number rounded half
+// away from zero on its decimal digits to the most decimals that fit after its integer part
+// (without leading zeros; "-" counted, "+" dropped), one fewer when the rounding lengthens
+// the integer part, right-aligned; no point without decimals, no "-" before a zero.
+// Asterisks fill the field when v is no number or its integer part does not fit.
+void append_rounded(std::string_view v, std::size_t w, std::string& out) {
+  Decimal n;
+  if (!read_decimal(v, n)) {
+    out.append(w, '*');
+    return;
+  }
+  const auto digit = [&n](int64_t k) {
+    return k >= 0 && k < std::ssize(n.digits) ? n.digits[static_cast<std::size_t>(k)] : '0';
+  };
+  const std::size_t nonZero = n.digits.find_first_not_of('0');
+  const int64_t first = nonZero == std::string::npos ? n.point : static_cast<int64_t>(nonZero);
+  const int64_t start = std::min(first, n.point - 1);  // an integer part of zero is one "0"
+  const int64_t width = static_cast<int64_t>(w);
+  const int64_t room = n.point - start + (n.negative ? 1 : 0);
+  if (room > width) {
+    out.append(w, '*');
+    return;
+  }
+  for (int64_t d = std::max<int64_t>(width - room - 1, 0);; --d) {
+    std::string t;
+    for (int64_t k = start; k < n.point + d; ++k) t.push_back(digit(k));
+    if (digit(n.point + d) >= '5') {
+      std::size_t k = t.size();
+      while (k > 0 && t[k - 1] == '9') t[--k] = '0';
+      if (k == 0) {
+        t.insert(t.begin(), '1');
+      } else {
+        ++t[k - 1];
+      }
+    }
+    const bool zero = t.find_first_not_of('0') == std::string::npos;
+    if (d > 0) t.insert(t.size() - static_cast<std::size_t>(d), 1, '.');
+    if (n.negative && !zero) t.insert(t.begin(), '-');
+    if (t.size() <= w) {
+      out.append(w - t.size(), ' ');
+      out += t;
+      return;
+    }
+    if (d == 0) break;
+  }
+  out.append(w, '*');
+}
+
 }  // namespace
 
 int8_t i1u(int32_t value) {
@@ -126,11 +218,12 @@ void dbf_append_record(std::span<const std::string> values, std::span<const int3
       continue;
     }
     // A number is right-aligned, so its leading blanks are padding; one too wide for its
-    // field fills it with asterisks (a missing value to dBASE readers), since any part of
-    // it would be a different number.
+    // field is rounded to the decimals that fit, or fills it with asterisks (a missing value
+    // to dBASE readers) when its integer part does not fit, since any part of it would be a
+    // different number. A value that fits is written as given.
     const std::string_view v = stripped(values[i]);
     if (v.size() > w) {
-      out.append(w, '*');
+      append_rounded(v, w, out);
     } else {
       out.append(w - v.size(), ' ');
       out += v;

@@ -63,8 +63,11 @@ bool dbf_split_values(std::string_view line, int32_t n, std::span<std::string> v
 // Appends one record: the deletion flag (a blank), then every field in exactly its length:
 // for type "C" or "c" the value left-aligned and blank-padded (cut when longer than its
 // field, leading blanks kept), for any other type the value without its blanks
-// right-aligned after blanks, or asterisks filling the field when it is wider. A length
-// below 1 counts as 0.
+// right-aligned after blanks. A value wider than its numeric field is rounded to the most
+// decimals that fit, exactly on its decimal digits (an exponent E, D, e or d shifts the
+// point), half away from zero; asterisks fill the field when it is no number (an optional
+// sign, digits with at most one point, an optional exponent) or when its integer part, with
+// a "-" sign, does not fit. A length below 1 counts as 0.
 void dbf_append_record(std::span<const std::string> values, std::span<const int32_t> lengths,
                        std::span<const char> types, std::string& out);
 

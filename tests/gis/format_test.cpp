@@ -205,9 +205,11 @@ TEST(DbfFormat, LongValuesAreCutAndLeadingBlanksKept) {
             "    12");
 }
 
-// A number wider than its numeric field fills the field with asterisks (read as null), never
-// its first characters; leading blanks do not count against a number's width. Texts are cut.
-TEST(DbfFormat, NumbersTooWideFillTheirFieldWithAsterisks) {
+// A number wider than its numeric field is rounded to the most decimals that fit (exactly,
+// on its decimal digits, half away from zero); it fills the field with asterisks (read as
+// null) when its integer part does not fit, or when it is no number. Leading blanks do not
+// count against a number's width. Texts are cut.
+TEST(DbfFormat, NumbersTooWideAreRoundedToTheirField) {
   struct Case {
     std::string value;
     int32_t length;
@@ -219,11 +221,43 @@ TEST(DbfFormat, NumbersTooWideFillTheirFieldWithAsterisks) {
       {"12345678", 8, 'N', "12345678"},
       {"-1234567", 8, 'N', "-1234567"},
       {"-12345678", 8, 'N', "********"},
-      {"1234567.123456789", 16, 'N', "****************"},
+      {"1234567.123456789", 16, 'N', "1234567.12345679"},
       {"  123", 3, 'N', "123"},
       {" 12 ", 6, 'N', "    12"},
       {"", 4, 'N', "    "},
       {"123456789", 8, 'C', "12345678"},
+      // The fraction too long.
+      {"33.899999999999999", 16, 'N', "33.9000000000000"},
+      {"41.000000000000000000000000000000", 16, 'N', "41.0000000000000"},
+      {"99.99999999999999999", 16, 'N', "100.000000000000"},
+      {"000000123.5", 5, 'N', "123.5"},
+      {".123456", 4, 'N', "0.12"},
+      {"5.", 1, 'N', "5"},
+      {"+12.345", 5, 'N', "12.35"},
+      // Exponent forms, shifted exactly.
+      {"7.519495394960E+02", 16, 'N', "751.949539496000"},
+      {"-7.519495394960E+02", 16, 'N', "-751.94953949600"},
+      {"2.5d-3", 5, 'N', "0.003"},
+      {"-2.5D-3", 6, 'N', "-0.003"},
+      {"1.2345678D6", 8, 'N', " 1234568"},
+      {"1E00000000000000000002", 8, 'N', "100.0000"},
+      {"1E2147483647", 8, 'N', "********"},
+      {"1E-99999999999", 8, 'N', "0.000000"},
+      // Negative numbers; a zero has no sign.
+      {"-123.45", 4, 'N', "-123"},
+      {"-5E-1", 2, 'N', "-1"},
+      {"-0.0000001", 4, 'N', " 0.0"},
+      // An integer part that just fits, and one that does not once rounded.
+      {"12345.678", 5, 'N', "12346"},
+      {"12345678.9", 8, 'N', "12345679"},
+      {"9.96", 3, 'N', " 10"},
+      {"99999.7", 5, 'N', "*****"},
+      // No number.
+      {"abcdefghij", 8, 'N', "********"},
+      {"1.2.3", 4, 'N', "****"},
+      {"12-3", 3, 'N', "***"},
+      {"1.5E+", 4, 'N', "****"},
+      {"- 1.5", 4, 'N', "****"},
   };
   for (const Case& c : cases) {
     std::string rec;

@@ -274,7 +274,8 @@ TEST(Interop, DbaseLeftByAFailedRecord) {
   EXPECT_NE(all.find("Name (String) = one"), std::string::npos) << all;
 }
 
-// A number too wide for its numeric field is stored as asterisks, which GDAL reads as null.
+// A number whose integer part is too wide for its numeric field is stored as asterisks, which
+// GDAL reads as null; one wider only in its fraction is rounded.
 TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
   if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
   TempDir dir;
@@ -290,7 +291,35 @@ TEST(Interop, NumbersTooWideForTheirFieldReadAsNull) {
   EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
   for (const char* expected :
        {"Name (String) = fits", "Value (Real) = 1234567.12345", "ID (Integer) = 12345678",
-        "Name (String) = wide", "Value (Real) = (null)", "ID (Integer) = (null)"})
+        "Name (String) = wide", "Value (Real) = 12345678901.12350", "ID (Integer) = (null)"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
+// Numbers wider than their Float (16.5) and Integer (8) fields, in the fraction, in exponent
+// form or negative, read back rounded (GDAL prints the field's 5 decimals) and completely;
+// those whose integer part does not fit read as null.
+TEST(Interop, NumbersTooWideForTheirFieldReadRounded) {
+  if (!have_ogrinfo()) GTEST_SKIP() << "ogrinfo is not installed";
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("rounded");
+  shp_output(1, base, "P");
+  attribute_columns();
+  gisWriteHeader(1);
+  write(object(Kind::Point, {{1, 2}}), R"("fraction",33.899999999999999,12345678.9)");
+  write(object(Kind::Point, {{3, 4}}), R"("exponent",7.519495394960E+02,1.2345678D6)");
+  write(object(Kind::Point, {{5, 6}}), R"("negative",-7.519495394960E+02,-1234567.5)");
+  write(object(Kind::Point, {{7, 8}}), R"("huge",12345678901234567,-12345678)");
+  close_output(1);
+  const std::string all = ogrinfo("-al", base + "_P.shp");
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  EXPECT_EQ(all.find("Warning"), std::string::npos) << all;
+  for (const char* expected : {
+           "  Name (String) = fraction\n  Value (Real) = 33.90000\n  ID (Integer) = 12345679\n",
+           "  Name (String) = exponent\n  Value (Real) = 751.94954\n  ID (Integer) = 1234568\n",
+           "  Name (String) = negative\n  Value (Real) = -751.94954\n  ID (Integer) = -1234568\n",
+           "  Name (String) = huge\n  Value (Real) = (null)\n  ID (Integer) = (null)\n",
+       })
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
 }
 
