@@ -115,10 +115,15 @@ std::array<MidRecord, kMaxLayers> g_midRecords = [] {
 
 void write_record(int32_t gisID, const gisO_& object, std::string_view routine, bool large) {
   GisLayer& layer = checked_layer(gisID, routine);
-  const std::string_view line = large ? text_view(gisDataLineLarge) : text_view(gisDataLine);
+  // A NUL (left in a host's text buffer, or read from a NUL-padded table) is a blank: no
+  // reader takes it in a .mid line or a dBASE value. Trailing NULs then trim as blanks.
+  const MutableText buffer = large ? text_span(gisDataLineLarge) : text_span(gisDataLine);
+  const MutableText used = buffer.first(len_trim(view(buffer)));
+  std::replace(used.begin(), used.end(), '\0', ' ');
+  const std::string_view line = trimmed(view(used));
   if (layer.layerKind == kMifLayer) {
     g_midRecords[static_cast<std::size_t>(gisID - 1)] = {object.typeName, large};
-    if (platform::write_text(layer.header.midUnit, trimmed(line)) != 0)
+    if (platform::write_text(layer.header.midUnit, line) != 0)
       gisFatal(mid_record_error(gisID));
     return;
   }

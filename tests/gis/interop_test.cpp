@@ -382,5 +382,48 @@ TEST(Interop, RefusedSecondShapefileHeaderLeavesTheFilesWhole) {
   EXPECT_EQ(summary.find("ERROR"), std::string::npos) << summary;
 }
 
+// NUL bytes in an attribute line (a host's text buffer, a value read from a NUL-padded table)
+// are written as blanks, to a .mid and to a .dbf alike, so that readers take every record.
+TEST(Interop, NulBytesInAttributeLinesAreWrittenAsBlanks) {
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("nul");
+  mif_output(1, base);
+  shp_output(2, base, "P");
+  output_columns({{"Name", "Char", 10}, {"ID", "Integer", 0}});
+  gisWriteHeader(1);
+  gisWriteHeader(2);
+  std::string inner = "\"pu#mp\",1";
+  inner[3] = '\0';
+  std::string host = "\"pipe\",2";  // the rest of the buffer NULs
+  host.resize(kDataLine, '\0');
+  std::string large = "\"pond\",3";
+  large.resize(kDataLineLarge, '\0');
+  for (int32_t id : {1, 2}) {
+    gisO_& o = object(Kind::Point, {{1, 1}});
+    for (const std::string* line : {&inner, &host}) {
+      gisWriteObject(id, o);
+      assign_text(gisDataLine, *line);
+      gisWriteRecord(id, o);
+    }
+    gisWriteObject(id, o);
+    assign_text(gisDataLineLarge, large);
+    gisWriteRecordLarge(id, o);
+  }
+  close_output(1);
+  close_output(2);
+  EXPECT_EQ(TempDir::read(base + ".mid"), "\"pu mp\",1\n\"pipe\",2\n\"pond\",3\n");
+  const std::string dbf = TempDir::read(base + "_P.dbf");
+  EXPECT_EQ(dbf.substr(97), " pu mp            1 pipe             2 pond             3\x1a");
+  if (!have_ogrinfo()) return;
+  for (const std::string& file : {base + ".mif", base + "_P.shp"}) {
+    const std::string all = ogrinfo("-al", file);
+    EXPECT_NE(all.find("Feature Count: 3"), std::string::npos) << all;
+    for (const char* expected : {"Name (String) = pu mp\n", "ID (Integer) = 1\n",
+                                 "Name (String) = pipe\n", "Name (String) = pond\n"})
+      EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+  }
+}
+
 }  // namespace
 }  // namespace vq2::gis
