@@ -8,7 +8,9 @@
 // little-endian unit and its entries, after that unit has been closed, through the
 // big-endian one. The bytes on disk are those of the published layout.
 #include <algorithm>
+#include <limits>
 #include <span>
+#include <string_view>
 
 #include "files/exits.h"
 #include "files/units.h"
@@ -21,10 +23,12 @@ namespace vq2::gis {
 
 namespace {
 
-// Sums of 32-bit header fields wrap around instead of overflowing.
-int32_t add_words(int32_t a, int64_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+// A record that cannot be written, or may not be (see kMaxFileWords).
+constexpr std::string_view kShpObjectError = "ERROR 0439 - Writing .shp file object coordinates.";
+
+// The greatest length of a .shp or .shx: the main header states it, and the index each
+// record offset, as a signed 32-bit count of 16-bit words.
+constexpr int64_t kMaxFileWords = std::numeric_limits<int32_t>::max();
 
 int shape_type_of(const gisO_& o) {
   if (o.isPoint) return kShapePoint;
@@ -72,12 +76,10 @@ void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE) {
 
 void shpWriteObject(gisO_& object, ShpState& state) {
   object.coordOk = false;
-  state.shpRecordCount = add_words(state.shpRecordCount, 1);
   const int type = shape_type_of(object);
   if (type < 0)
     gisFatal(with_support(
         "ERROR 0350 - Trying to write a SHP object that is not yet supported.  Please contact"));
-  state.shpRecordType = type;
 
   const GisVertexBuffer& v = gisVertexBuffer;
   // A Point takes vertex 1 whatever nv says; the other shapes take vertices 1 to nv and,
@@ -91,19 +93,31 @@ void shpWriteObject(gisO_& object, ShpState& state) {
                                      static_cast<std::size_t>(std::clamp(object.nr, 1, kMaxParts)));
 
   std::string record;
+  const int32_t number = state.shpRecordCount + 1;
   const ShpBox box =
-      shp_append_record(state.shpRecordCount, type, std::span<const double>(v.vertexX.data(), nv),
+      shp_append_record(number, type, std::span<const double>(v.vertexX.data(), nv),
                         std::span<const double>(v.vertexY.data(), nv), parts, record);
   const auto content = static_cast<int32_t>((record.size() - 8) / 2);
+  // A record that would take the .shp or .shx past its greatest length is refused before
+  // anything of it is written or counted, so the exit routine finishes both files with the
+  // records before it.
+  const int64_t shpWords = int64_t{state.shpFileLength} + content + 4;
+  const int64_t shxWords = kShpHeaderWords + int64_t{4} * number;
+  if (shpWords > kMaxFileWords || shxWords > kMaxFileWords)
+    gisFatal(kShpObjectError, "               " + platform::unit_name(state.shpUnitLE) +
+                                  " would pass the 4 GiB limit of the shapefile format with "
+                                  "this record.");
+  state.shpRecordCount = number;
+  state.shpRecordType = type;
   std::string entry;
   shx_append_entry(state.shpNextOffset, content, entry);
 
   const bool ok = state.shpUnitLE >= 1 && state.shxUnitBE >= 1 &&
                   platform::write_bytes(state.shpUnitLE, record.data(), record.size()) == 0 &&
                   platform::write_bytes(state.shxUnitBE, entry.data(), entry.size()) == 0;
-  state.shpNextOffset = add_words(state.shpNextOffset, int64_t{content} + 4);
-  state.shpFileLength = add_words(state.shpFileLength, int64_t{content} + 4);
-  if (!ok) gisFatal("ERROR 0439 - Writing .shp file object coordinates.");
+  state.shpNextOffset += content + 4;
+  state.shpFileLength += content + 4;
+  if (!ok) gisFatal(kShpObjectError);
   object.coordOk = true;
   if (type != kShapeNull) {
     ShpBox running{state.shpXMin, state.shpYMin, state.shpXMax, state.shpYMax};
@@ -132,7 +146,7 @@ void gisWriteEoF(int32_t gisID) {
       if (!closedLE || !closedBE) rewrite_failure();
     }
     if (shp.shpRecordCount > 0 && shp.shxUnitBE > 0) {
-      const int32_t words = add_words(kShpHeaderWords, int64_t{4} * shp.shpRecordCount);
+      const int32_t words = kShpHeaderWords + 4 * shp.shpRecordCount;
       if (!rewrite_header(shp.shxUnitBE, words, shp)) rewrite_failure();
       if (files::CLOSER(shp.shxUnitBE) != 0) rewrite_failure();
     }

@@ -75,7 +75,9 @@ void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE);
 // The internal failure of a header write on a sub-file whose units are not open.
 [[noreturn]] void shp_not_open();
 // Appends one record to the .shp and its entry to the .shx, advancing the counters and the
-// running box; sets object.coordOk once the record header is written.
+// running box; sets object.coordOk once the record header is written. A record that would take
+// either file past the format's greatest length (2^31 - 1 words, about 4 GiB) ends the run
+// before anything of it is written or counted.
 void shpWriteObject(gisO_& object, ShpState& state);
 
 // ---- dBASE ------------------------------------------------------------------------------------

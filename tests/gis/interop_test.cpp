@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "gis/write.h"
 #include "messages/config.h"
 #include "messages/messages.h"
+#include "platform/units.h"
 #include "support/child.h"
 #include "support/ogrinfo.h"
 #include "support/temp_dir.h"
@@ -30,6 +32,16 @@ using test::ogrinfo;
 using test::run_child;
 using test::TempDir;
 
+
+// size bytes of the file from byte at on, for a file too large to read whole.
+std::string bytes_at(const std::string& file, int64_t at, std::size_t size) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(at);
+  std::string b(size, '\0');
+  in.read(b.data(), static_cast<std::streamsize>(size));
+  b.resize(static_cast<std::size_t>(in.gcount()));
+  return b;
+}
 
 void write(gisO_& o, std::string_view line) {
   data_line(line);
@@ -423,6 +435,65 @@ TEST(Interop, NulBytesInAttributeLinesAreWrittenAsBlanks) {
                                  "Name (String) = pipe\n", "Name (String) = pond\n"})
       EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
   }
+}
+
+// The .shp and .shx state their lengths and the record offsets as signed 32-bit counts of
+// 16-bit words, so a .shp ends at 2^31 - 1 words at most. A point record that ends it at
+// 4294967280 bytes is written; the next point would pass the limit and is refused before
+// anything of it is written, and the exit routine finishes the files with the records before
+// it. The third record is moved near the limit in a sparse .shp, so little reaches the disk.
+TEST(Interop, ShapefileRecordPastTheLengthLimitIsRefused) {
+  TempDir dir;
+  const std::string base = dir.file("vast");
+  constexpr int64_t kThirdAt = 4294967252;  // the third record ends the .shp at 4294967280
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "P");
+    output_columns({{"Name", "Char", 8}, {"ID", "Integer", 0}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), R"("one",1)");
+    write(object(Kind::Point, {{3, 4}}), R"("two",2)");
+    ShpState& shp = layers[0].shp[0];
+    platform::seek_unit(shp.shpUnitLE, kThirdAt);
+    shp.shpNextOffset = shp.shpFileLength = static_cast<int32_t>(kThirdAt / 2);
+    write(object(Kind::Point, {{5, 6}}), R"("three",3)");
+    write(object(Kind::Point, {{7, 8}}), R"("four",4)");
+    close_output(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  const std::string shpFile = base + "_P.shp";
+  EXPECT_EQ(r.out, "\nERROR 0439 - Writing .shp file object coordinates.\n               " +
+                       shpFile +
+                       " would pass the 4 GiB limit of the shapefile format with this record.\n"
+                       "\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 1 [" +
+                       base + ".shp]...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
+  ASSERT_EQ(std::filesystem::file_size(shpFile), 4294967280u);
+  const std::string header = bytes_at(shpFile, 0, 100);
+  EXPECT_EQ(be32(header, 24), 2147483640);
+  const double box[] = {1, 2, 5, 6};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(le64(header, 36 + 8 * i), box[i]);
+  EXPECT_EQ(be32(bytes_at(shpFile, kThirdAt, 4), 0), 3);
+  const std::string shx = TempDir::read(base + "_P.shx");
+  ASSERT_EQ(shx.size(), 124u);
+  EXPECT_EQ(be32(shx, 24), 62);
+  const int32_t offsets[] = {50, 64, 2147483626};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(be32(shx, 100 + 8 * i), offsets[i]);
+    EXPECT_EQ(be32(shx, 104 + 8 * i), 10);
+  }
+  EXPECT_EQ(le32(TempDir::read(base + "_P.dbf"), 4), 3);
+  if (!have_ogrinfo()) return;
+  const std::string all = ogrinfo("-al", shpFile);
+  EXPECT_EQ(all.find("ERROR"), std::string::npos) << all;
+  EXPECT_EQ(all.find("four"), std::string::npos) << all;
+  for (const char* expected :
+       {"Feature Count: 3", "Extent: (1.000000, 2.000000) - (5.000000, 6.000000)",
+        "Name (String) = one", "ID (Integer) = 1", "POINT (1 2)", "Name (String) = two",
+        "ID (Integer) = 2", "POINT (3 4)", "Name (String) = three", "ID (Integer) = 3",
+        "POINT (5 6)"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
 }
 
 }  // namespace

@@ -581,6 +581,18 @@ TEST(WriteFailures, DispatchAndPartLists) {
          gisWriteObject(1, object(Kind::Pline, {{0, 0}, {1, 1}}));
        },
        "\nERROR 0439 - Writing .shp file object coordinates.\n"},
+      {"index past its greatest length",
+       [&] {
+         fresh_module();
+         shp_output(1, base, "P");
+         output_columns({{"ID", "Integer", 0}});
+         gisWriteHeader(1);
+         // A .shx of 50 + 4 * 536870900 words would pass 2^31 - 1.
+         layers[0].shp[0].shpRecordCount = 536870899;
+         gisWriteObject(1, object(Kind::Point, {{0, 0}}));
+       },
+       "\nERROR 0439 - Writing .shp file object coordinates.\n               " + base +
+           "_P.shp would pass the 4 GiB limit of the shapefile format with this record.\n"},
       {"mid closed",
        [&] {
          fresh_module();
