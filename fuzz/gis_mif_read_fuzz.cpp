@@ -3,7 +3,7 @@
 // second NUL). The reference CoordSys may be read from the projection file; then the layer is
 // opened (the projection check), its header read, and every object found and read section by
 // section with its attribute line, which is split into its comma-separated fields, until the
-// layer ends or a message ends the run; the .mid lines are counted; then the header searches
+// layer ends or a message ends the run; the .mid records are counted; then the header searches
 // run on the same .mif and its header is copied. Nothing may read out of bounds, and the reads
 // must make progress.
 //
@@ -25,11 +25,19 @@ namespace {
 using namespace vq2;
 using namespace vq2::gis;
 
-// The number of lines of a text file as the line reader sees them: an unterminated last line
-// counts.
-int32_t lines_of(std::string_view text) {
-  const auto terminated = static_cast<int32_t>(std::count(text.begin(), text.end(), '\n'));
-  return terminated + (!text.empty() && text.back() != '\n' ? 1 : 0);
+// The number of records of a .mid as the record reader sees them: its lines (an unterminated
+// last line counts), a line joined on to the record before it while that record holds an odd
+// number of double quotes, a record left open at the end counted.
+int32_t records_of(std::string_view text) {
+  int32_t records = 0;
+  bool open = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (!open) ++records;
+    if (std::count(text.begin() + at, text.begin() + end, '"') % 2 != 0) open = !open;
+    at = end + 1;
+  }
+  return records;
 }
 
 // The attribute line split as a host splits it: one value per column, by position.
@@ -86,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       if (pass == 0) gisGotoBeginningOfData(id);
     }
-    fuzz::check(gisNumberRecords(id) == lines_of(mid));
+    fuzz::check(gisNumberRecords(id) == records_of(mid));
   });
   const auto header_searches = [&] {
     int32_t unit = 0;
