@@ -284,6 +284,14 @@ TEST_F(Records, QuotedMidValuesOverLineBreaks) {
   const std::string out = child.out.substr(child.out.find('<'));
   EXPECT_EQ(out.substr(0, 3 + records.size()), "<3\n" + records) << out;
   EXPECT_EQ(out.substr(out.size() - records.size() - 5), records + "done\n") << out;
+  // The same records read as an attribute-only layer.
+  int32_t table = gisOpenLayer(path("q.mid"), "", "I ", true);
+  EXPECT_EQ(gisNumberRecords(table), 3);
+  for (const char* record : {"T|1,\"one\"", "T|2,\"two  lines, \"\"three\"\"\"",
+                             "T|3,\"a \"\"b\"\" c\""})
+    EXPECT_EQ(next(table), record);
+  EXPECT_TRUE(layers[table - 1].layerEOF);
+  gisCloseLayer(table);
   // A .mid that ends inside a quoted value ends the run at that record.
   write("q.mid", "1,\"one\"\n2,\"two\n\n");
   expect_message(run_child([&] {
