@@ -253,8 +253,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       if (c == '\n' || c == '\r') c = ' ';
       line.push_back(c);
     }
+    // The record writers take a NUL as a blank: the line must be readable as they read it.
     std::vector<std::string> values(3);
-    if (!dbf_split_values(line, 3, values)) line = "\"x\",1,2";
+    std::string asWritten = line;
+    std::replace(asWritten.begin(), asWritten.end(), '\0', ' ');
+    if (!dbf_split_values(asWritten, 3, values)) line = "\"x\",1,2";
     assign_text(gisDataLine, line);
 
     // The well-formed twin of the object, for the read-back below.
