@@ -242,8 +242,8 @@ bool shpObjectType(ShpState& s, gisO_& o) {
   return true;
 }
 
-bool shpReadObject(ShpState& s, gisO_& o, std::span<double> x, std::span<double> y,
-                   int32_t limit, int32_t& n, bool readAll) {
+bool shpReadObject(ShpState& s, gisO_& o, std::span<double> x, std::span<double> y, int32_t limit,
+                   int32_t& n, bool readAll) {
   o.coordOk = false;
   switch (s.shpRecordType) {
     case 0:

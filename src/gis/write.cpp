@@ -123,8 +123,7 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
   const std::string_view line = trimmed(view(used));
   if (layer.layerKind == kMifLayer) {
     g_midRecords[static_cast<std::size_t>(gisID - 1)] = {object.typeName, large};
-    if (platform::write_text(layer.header.midUnit, line) != 0)
-      gisFatal(mid_record_error(gisID));
+    if (platform::write_text(layer.header.midUnit, line) != 0) gisFatal(mid_record_error(gisID));
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind(routine);

@@ -32,7 +32,6 @@ using test::ogrinfo;
 using test::run_child;
 using test::TempDir;
 
-
 // size bytes of the file from byte at on, for a file too large to read whole.
 std::string bytes_at(const std::string& file, int64_t at, std::size_t size) {
   std::ifstream in(file, std::ios::binary);

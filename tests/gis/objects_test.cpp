@@ -498,10 +498,11 @@ TEST_F(Objects, ShapefileCutWhileItIsRead) {
       }
       std::printf("done %d\n", read);
     });
-    expect_message(c, "ERROR 0428 - End of .shp file encountered whilst reading header.\n"
-                      "               " +
-                          path(k.cut) + " holds " + std::to_string(k.bytes) +
-                          " bytes, its header states " + k.stated + ".");
+    expect_message(c,
+                   "ERROR 0428 - End of .shp file encountered whilst reading header.\n"
+                   "               " +
+                       path(k.cut) + " holds " + std::to_string(k.bytes) +
+                       " bytes, its header states " + k.stated + ".");
     EXPECT_EQ(c.out.find("done"), std::string::npos) << k.cut << "\n" << c.out.substr(0, 2000);
   }
 }

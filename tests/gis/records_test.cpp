@@ -95,11 +95,11 @@ TEST_F(Records, DbfNulBytesReadAsBlanks) {
   const std::vector<Field> fields = {
       {"NAME", 'C', 10}, {"POP", 'N', 10}, {"LON", 'N', 12, 4}, {"DAY", 'D', 8}, {"FLAG", 'L', 1}};
   const std::string nuls(3, '\0');
-  const int32_t id = open_dbf(dbf(fields,
-                                  {" Main St" + nuls + "3444165" + nuls + "-122.4194" + nuls +
-                                       "20240131" + "T",
-                                   " " + std::string(41, '\0')},
-                                  2));
+  const int32_t id =
+      open_dbf(dbf(fields,
+                   {" Main St" + nuls + "3444165" + nuls + "-122.4194" + nuls + "20240131" + "T",
+                    " " + std::string(41, '\0')},
+                   2));
   EXPECT_EQ(next(id), "T|\"Main St\",3444165,-122.4194,20240131,0");
   EXPECT_EQ(next(id), "T|\"\",0,0,0,0");
   EXPECT_EQ(next(id), "F|");
@@ -287,8 +287,8 @@ TEST_F(Records, QuotedMidValuesOverLineBreaks) {
   // The same records read as an attribute-only layer.
   int32_t table = gisOpenLayer(path("q.mid"), "", "I ", true);
   EXPECT_EQ(gisNumberRecords(table), 3);
-  for (const char* record : {"T|1,\"one\"", "T|2,\"two  lines, \"\"three\"\"\"",
-                             "T|3,\"a \"\"b\"\" c\""})
+  for (const char* record :
+       {"T|1,\"one\"", "T|2,\"two  lines, \"\"three\"\"\"", "T|3,\"a \"\"b\"\" c\""})
     EXPECT_EQ(next(table), record);
   EXPECT_TRUE(layers[table - 1].layerEOF);
   gisCloseLayer(table);
