@@ -46,8 +46,6 @@ struct Decimal {
 // An exponent beyond any field width saturates here, so that an absurd one cannot overflow.
 constexpr int64_t kExponentLimit = 1'000'000'000'000;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Reads an optional sign, digits with at most one point (one digit at least), then an
 // optional exponent: E, e, D or d, an optional sign and digits. False for anything else.
 bool read_decimal(std::string_view v, Decimal& n) {

@@ -84,12 +84,18 @@ void check_not_cut(int rc, int32_t unit, int32_t lengthWords) {
   if (rc == kEnd) shpCheckFileLength(unit, lengthWords);
 }
 
-// A failed read of the type step: the end of the file met by a stream read, or any other.
-[[noreturn]] void type_fail(int rc, const ShpState& s) {
-  check_not_cut(rc, s.shpUnitLE, s.shpFileLength);
-  gisFatal(!indexed(s) && rc == kEnd
+// A failed read of the type step on the unit: the end of the file met by a stream read, or
+// any other.
+[[noreturn]] void type_fail(int rc, bool stream, int32_t unit, int32_t lengthWords) {
+  check_not_cut(rc, unit, lengthWords);
+  gisFatal(stream && rc == kEnd
                ? "ERROR 0425 - End of .shp file encountered whilst reading object type."
                : "ERROR 0424 - Reading .shp file object type.");
+}
+
+// The same for a read of the .shp.
+[[noreturn]] void type_fail(int rc, const ShpState& s) {
+  type_fail(rc, !indexed(s), s.shpUnitLE, s.shpFileLength);
 }
 
 [[noreturn]] void coordinate_fail(int rc, const ShpState& s) {
@@ -181,11 +187,7 @@ bool shpObjectType(ShpState& s, gisO_& o) {
   if (indexed(s)) {
     std::array<unsigned char, 8> entry;
     const int rc = platform::read_bytes(s.shxUnitBE, entry.data(), entry.size());
-    if (rc != kOk) {
-      check_not_cut(rc, s.shxUnitBE, s.shxFileLength);
-      gisFatal(rc == kEnd ? "ERROR 0425 - End of .shp file encountered whilst reading object type."
-                          : "ERROR 0424 - Reading .shp file object type.");
-    }
+    if (rc != kOk) type_fail(rc, true, s.shxUnitBE, s.shxFileLength);
     const int32_t offset = i32(&entry[0], ByteOrder::Big);
     s.shpReadPos = offset / 2 + 1;
   } else {
