@@ -90,13 +90,13 @@ void dbfWriteHeader(const GisOutputHeader& header, DbfState& state) {
   if (!write_all(state.dbfUnit, bytes)) header_failure();
 }
 
-void dbfdataline(const DbfState& state) {
-  write_record(state, text_view(gisDataLine), g_values, "dbfdataline",
+void dbfdataline(const DbfState& state, std::string_view line) {
+  write_record(state, line, g_values, "dbfdataline",
                "ERROR 0417 - Writing .dbf record.");
 }
 
-void dbfdatalinelarge(const DbfState& state) {
-  write_record(state, text_view(gisDataLineLarge), g_valuesLarge, "dbfdatalinelarge",
+void dbfdatalinelarge(const DbfState& state, std::string_view line) {
+  write_record(state, line, g_valuesLarge, "dbfdatalinelarge",
                "ERROR 0417 - Writing large .dbf record.");
 }
 

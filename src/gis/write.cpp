@@ -135,9 +135,9 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
     DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
     if (s == -1 ? dbf.dbfUnit < 1 : k != s) continue;
     if (large) {
-      dbfdatalinelarge(dbf);
+      dbfdatalinelarge(dbf, line);
     } else {
-      dbfdataline(dbf);
+      dbfdataline(dbf, line);
     }
     // Counted once written: a record that fails ends the run uncounted, so the header that
     // the exit routine finishes counts the records in the file.

@@ -84,9 +84,9 @@ void shpWriteObject(gisO_& object, ShpState& state);
 
 // The header and field descriptors of the sub-file's .dbf (nothing when it is not open).
 void dbfWriteHeader(const GisOutputHeader& header, DbfState& state);
-// One record from gisDataLine, or from gisDataLineLarge.
-void dbfdataline(const DbfState& state);
-void dbfdatalinelarge(const DbfState& state);
+// One record from line: gisDataLine, or gisDataLineLarge, as the dispatch has trimmed it.
+void dbfdataline(const DbfState& state, std::string_view line);
+void dbfdatalinelarge(const DbfState& state, std::string_view line);
 // Ends the .dbf with the end-of-file byte, writes the final record count into its header and
 // closes it (part of gisWriteEoF).
 void dbfFinish(DbfState& state);
