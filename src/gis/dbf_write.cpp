@@ -91,8 +91,7 @@ void dbfWriteHeader(const GisOutputHeader& header, DbfState& state) {
 }
 
 void dbfdataline(const DbfState& state, std::string_view line) {
-  write_record(state, line, g_values, "dbfdataline",
-               "ERROR 0417 - Writing .dbf record.");
+  write_record(state, line, g_values, "dbfdataline", "ERROR 0417 - Writing .dbf record.");
 }
 
 void dbfdatalinelarge(const DbfState& state, std::string_view line) {
