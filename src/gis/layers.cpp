@@ -39,6 +39,7 @@ void gisInitialiseLayer(int32_t gisID) {
   blank_text(layer.layerReadFile);
   layer.layerEOF = false;
   layer.layerIsOutput = false;
+  layer.mifPass = {};
   set_default(layer.header);
   for (ShpState& s : layer.shp) set_default(s);
   for (DbfState& d : layer.dbf) set_default(d);

@@ -56,8 +56,11 @@ void mifWriteObject(const gisO_& object, int32_t unit, std::string_view style1,
   // The part list counts for a Pline Multiple and a Region only; the dispatch has checked it.
   const auto nr = static_cast<std::size_t>(std::clamp(object.nr, 1, kMaxParts));
   const std::span<const int32_t> parts(object.ir.data(), nr);
+  // Only a Text object writes the attribute line, as its text.
+  const std::string_view text =
+      form == MifForm::Text ? written_line(text_span(gisDataLine)) : std::string_view();
   LineBatch out(unit);
-  mif_object_lines(form, v.vertexX, v.vertexY, v.nv, parts, text_view(gisDataLine), out);
+  mif_object_lines(form, v.vertexX, v.vertexY, v.nv, parts, text, out);
   if (form != MifForm::None && !is_blank(style1)) {
     out.line(style1);
     if (!is_blank(style2)) out.line(style2);

@@ -81,21 +81,9 @@ void derive_reference(const gisO_& o, std::span<double> x, std::span<double> y, 
   }
 }
 
-// Per slot, the objects that the type search has found in the .mif since its Data line,
-// whether the .mid records have been checked against them at the end of the .mif, and the
-// records read since the .mid was last rewound.
-struct MifPass {
-  int64_t objects;
-  bool checked;
-  int64_t records;
-};
-std::array<MifPass, kMaxLayers> g_mifPass;
-
-MifPass& mif_pass(int32_t gisID) { return g_mifPass[static_cast<std::size_t>(gisID - 1)]; }
-
 // Once the .mif of a layer stands at its end, its .mid may hold no further records.
-void check_mif_end(GisLayer& layer, int32_t gisID) {
-  MifPass& pass = mif_pass(gisID);
+void check_mif_end(GisLayer& layer) {
+  MifPass& pass = layer.mifPass;
   if (!layer.layerEOF || pass.checked) return;
   pass.checked = true;
   mifCheckMidRecords(layer.header.midUnit, pass.objects);
@@ -112,7 +100,7 @@ void gisReadHeader(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisReadHeader");
   if (layer.layerKind == kMifLayer) {
     mifReadHeader(layer.header);
-    mif_pass(gisID) = {};
+    layer.mifPass = {};
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisReadHeader");
@@ -172,7 +160,7 @@ int32_t gisNumberAttributes(int32_t gisID) {
 }
 
 int32_t gisNumberRecords(int32_t gisID) {
-  const GisLayer& layer = checked_layer(gisID, "gisNumberRecords");
+  GisLayer& layer = checked_layer(gisID, "gisNumberRecords");
   if (layer.layerKind == kShpLayer) return layer.dbf[0].dbfHeaderRecords;
   if (layer.layerKind != kMifLayer) bad_layer_kind("gisNumberRecords");
   const int32_t unit = layer.header.midUnit;
@@ -189,7 +177,7 @@ int32_t gisNumberRecords(int32_t gisID) {
     ++count;
   }
   platform::rewind_unit(unit);
-  mif_pass(gisID).records = 0;
+  layer.mifPass.records = 0;
   return count;
 }
 
@@ -201,7 +189,7 @@ void gisGotoBeginningOfData(int32_t gisID) {
   if (layer.layerKind == kMifLayer) {
     mifFindDataLine(layer.header.mifUnit);
     platform::rewind_unit(layer.header.midUnit);
-    mif_pass(gisID) = {};
+    layer.mifPass = {};
     return;
   }
   if (layer.layerKind != kShpLayer) bad_layer_kind("gisGotoBeginningOfData");
@@ -231,8 +219,8 @@ bool gisObjectType(int32_t gisID, gisO_& object) {
     found = mifObjectType(unit, text_span(layer.header.mifLine),
                           text_span(layer.header.mifLineRest), object);
     layer.layerEOF = platform::at_end(unit);
-    if (found) mif_pass(gisID).objects += 1;
-    check_mif_end(layer, gisID);
+    if (found) layer.mifPass.objects += 1;
+    check_mif_end(layer);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
     // No geometry file (attribute-only), or the records ended cleanly: no further object.
@@ -268,7 +256,7 @@ void gisReadObject(int32_t gisID, gisO_& object, std::span<double> x, std::span<
                        refY, readAllVertices);
     if (ok && layer.layerObjectCount == 1) gisWriteHeader_qgs(gisID, h.mifShapeCode, true);
     layer.layerEOF = platform::at_end(h.mifUnit);
-    check_mif_end(layer, gisID);
+    check_mif_end(layer);
   } else if (layer.layerKind == kShpLayer) {
     ShpState& s = layer.shp[0];
     ok = shpReadObject(s, object, x, y, limit, n, readAllVertices);
@@ -296,7 +284,7 @@ bool gisReadRecord(int32_t gisID, const gisO_& object, MutableText line) {
   put(line, "");
   if (layer.layerKind == kMifLayer) {
     const int32_t unit = layer.header.midUnit;
-    MifPass& pass = mif_pass(gisID);
+    MifPass& pass = layer.mifPass;
     const int rc = mifReadMidRecord(unit, g_record, line.size());
     if (rc != platform::kOk) {
       const std::string failed = "ERROR 0254 - Failed to read object attribute data record for a " +

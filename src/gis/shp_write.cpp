@@ -60,6 +60,15 @@ void shp_not_open() {
   files::should_not_be_here(with_support("Should not be here [shpnotopen] - please contact"), true);
 }
 
+void shp_check_room(const ShpState& state, int64_t contentWords) {
+  const int64_t shpWords = int64_t{state.shpFileLength} + contentWords + 4;
+  const int64_t shxWords = kShpHeaderWords + int64_t{4} * (int64_t{state.shpRecordCount} + 1);
+  if (shpWords > kMaxFileWords || shxWords > kMaxFileWords)
+    gisFatal(kShpObjectError, "               " + platform::unit_name(state.shpUnitLE) +
+                                  " would pass the 4 GiB limit of the shapefile format with "
+                                  "this record.");
+}
+
 void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE) {
   if (unitLE < 1 || unitBE < 1) shp_not_open();
   state.shpFileCode = kShpFileCode;
@@ -98,15 +107,9 @@ void shpWriteObject(gisO_& object, ShpState& state) {
       shp_append_record(number, type, std::span<const double>(v.vertexX.data(), nv),
                         std::span<const double>(v.vertexY.data(), nv), parts, record);
   const auto content = static_cast<int32_t>((record.size() - 8) / 2);
-  // A record that would take the .shp or .shx past its greatest length is refused before
-  // anything of it is written or counted, so the exit routine finishes both files with the
-  // records before it.
-  const int64_t shpWords = int64_t{state.shpFileLength} + content + 4;
-  const int64_t shxWords = kShpHeaderWords + int64_t{4} * number;
-  if (shpWords > kMaxFileWords || shxWords > kMaxFileWords)
-    gisFatal(kShpObjectError, "               " + platform::unit_name(state.shpUnitLE) +
-                                  " would pass the 4 GiB limit of the shapefile format with "
-                                  "this record.");
+  // Refused before anything of it is written or counted, so the exit routine finishes both
+  // files with the records before it.
+  shp_check_room(state, content);
   state.shpRecordCount = number;
   state.shpRecordType = type;
   std::string entry;

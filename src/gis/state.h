@@ -143,6 +143,15 @@ inline constexpr int32_t kMifLayer = 1;  // .mif/.mid pair, also a .csv layer
 inline constexpr int32_t kShpLayer = 2;
 inline constexpr int32_t kCsvFormat = -1;
 
+// The progress of a MapInfo layer's read: the objects that the type search has found in the
+// .mif since its Data line, whether the .mid records have been checked against them at the
+// end of the .mif, and the records read since the .mid was opened or last rewound.
+struct MifPass {
+  int64_t objects;
+  bool checked;
+  int64_t records;
+};
+
 // One slot of the table.
 struct GisLayer {
   Text<1000> layerFileName;  // as given to gisOpenLayer, kept after close
@@ -158,6 +167,8 @@ struct GisLayer {
   GisLayerHeader header;     // gisLayerHeader
   std::array<ShpState, kSubFiles> shp;  // shpState; an input layer uses sub-file 1
   std::array<DbfState, kSubFiles> dbf;  // dbfState; an input layer uses sub-file 1
+  // The read progress of a kMifLayer input; reset with the slot.
+  MifPass mifPass;
 };
 
 extern std::array<GisLayer, kMaxLayers> layers;

@@ -10,6 +10,7 @@
 #include "files/exits.h"
 #include "files/units.h"
 #include "gis/gis.h"
+#include "gis/shp_format.h"
 #include "gis/write.h"
 #include "platform/console.h"
 #include "platform/fields.h"
@@ -115,12 +116,8 @@ std::array<MidRecord, kMaxLayers> g_midRecords = [] {
 
 void write_record(int32_t gisID, const gisO_& object, std::string_view routine, bool large) {
   GisLayer& layer = checked_layer(gisID, routine);
-  // A NUL (left in a host's text buffer, or read from a NUL-padded table) is a blank: no
-  // reader takes it in a .mid line or a dBASE value. Trailing NULs then trim as blanks.
-  const MutableText buffer = large ? text_span(gisDataLineLarge) : text_span(gisDataLine);
-  const MutableText used = buffer.first(len_trim(view(buffer)));
-  std::replace(used.begin(), used.end(), '\0', ' ');
-  const std::string_view line = trimmed(view(used));
+  const std::string_view line =
+      written_line(large ? text_span(gisDataLineLarge) : text_span(gisDataLine));
   if (layer.layerKind == kMifLayer) {
     g_midRecords[static_cast<std::size_t>(gisID - 1)] = {object.typeName, large};
     if (platform::write_text(layer.header.midUnit, line) != 0) gisFatal(mid_record_error(gisID));
@@ -146,6 +143,14 @@ void write_record(int32_t gisID, const gisO_& object, std::string_view routine, 
 }
 
 }  // namespace
+
+std::string_view written_line(MutableText buffer) {
+  // A NUL is left in a host's text buffer, or read from a NUL-padded table; trailing ones
+  // trim as blanks once replaced.
+  const MutableText used = buffer.first(len_trim(view(buffer)));
+  std::replace(used.begin(), used.end(), '\0', ' ');
+  return trimmed(view(used));
+}
 
 std::string mid_record_error(int32_t gisID) {
   checked_layer(gisID, "gisWriteRecord");
@@ -216,11 +221,17 @@ void gisWriteObject(int32_t gisID, gisO_& object) {
   const int s = sub_file_of(object);
   if (s == -2) gisFatal(with_support("Should not be here [gisWriteObject-shp].  Please contact"));
   if (s == -1) {
-    for (int k = 0; k < kSubFiles; ++k) {
-      ShpState& shp = layer.shp[static_cast<std::size_t>(k)];
+    // Every sub-file that takes the Null shape is checked for room before any takes it, so
+    // that a refusal leaves each with as many shapes as records.
+    const auto takes_shape = [&](int k) {
       const DbfState& dbf = layer.dbf[static_cast<std::size_t>(k)];
-      if (dbf.dbfUnit >= 1 && !attributes_only(shp, dbf)) shpWriteObject(object, shp);
-    }
+      return dbf.dbfUnit >= 1 && !attributes_only(layer.shp[static_cast<std::size_t>(k)], dbf);
+    };
+    const int64_t nullWords = shp_content_words(kShapeNull, 0, 0);
+    for (int k = 0; k < kSubFiles; ++k)
+      if (takes_shape(k)) shp_check_room(layer.shp[static_cast<std::size_t>(k)], nullWords);
+    for (int k = 0; k < kSubFiles; ++k)
+      if (takes_shape(k)) shpWriteObject(object, layer.shp[static_cast<std::size_t>(k)]);
     return;
   }
   // A Text object is written as a Point, and stays one for the record that follows.

@@ -34,6 +34,10 @@ inline constexpr std::string_view kFinalRewriteError =
 // The ERROR 0254 text for the attribute record last written to the MapInfo layer (the
 // object's type name; "large" for gisWriteRecordLarge).
 std::string mid_record_error(int32_t gisID);
+// An attribute line as the writers take it, for a record or the text of a Text object: every
+// NUL up to its last non-blank becomes a blank in the buffer (no reader takes a NUL in a text
+// line or a dBASE value), and the line is returned without its trailing blanks.
+std::string_view written_line(MutableText buffer);
 
 // ---- Dispatch ---------------------------------------------------------------------------------
 
@@ -79,6 +83,9 @@ void shpWriteHeader(ShpState& state, int32_t unitLE, int32_t unitBE);
 // either file past the format's greatest length (2^31 - 1 words, about 4 GiB) ends the run
 // before anything of it is written or counted.
 void shpWriteObject(gisO_& object, ShpState& state);
+// Ends the run with that ERROR 0439 when a record of contentWords would take the sub-file's
+// .shp or .shx past the greatest length.
+void shp_check_room(const ShpState& state, int64_t contentWords);
 
 // ---- dBASE ------------------------------------------------------------------------------------
 

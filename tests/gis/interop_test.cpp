@@ -16,6 +16,7 @@
 #include "gis/write.h"
 #include "messages/config.h"
 #include "messages/messages.h"
+#include "platform/fields.h"
 #include "platform/units.h"
 #include "support/child.h"
 #include "support/ogrinfo.h"
@@ -436,6 +437,34 @@ TEST(Interop, NulBytesInAttributeLinesAreWrittenAsBlanks) {
   }
 }
 
+// The text of a Text object is the attribute line, written as the record is: NULs as blanks,
+// trailing ones trimmed.
+TEST(Interop, NulBytesInTheTextOfATextObjectAreWrittenAsBlanks) {
+  TempDir dir;
+  fresh_module();
+  const std::string base = dir.file("label");
+  mif_output(1, base);
+  output_columns({{"Name", "Char", 10}});
+  gisWriteHeader(1);
+  std::string host = "\"la#bel\"";  // an inner NUL, and the rest of the buffer NULs
+  host[3] = '\0';
+  host.resize(kDataLine, '\0');
+  gisO_& o = object(Kind::Text, {{1, 2}, {3, 4}, {5, 6}});
+  assign_text(gisDataLine, host);
+  gisWriteObject(1, o);
+  gisWriteRecord(1, o);
+  close_output(1);
+  std::string box = "    ";
+  for (const double corner : {3, 4, 5, 6}) box += platform::format_f(corner, 16, 3);
+  const std::string mif = TempDir::read(base + ".mif");
+  EXPECT_EQ(mif.substr(mif.find("Data\n")), "Data\n\nText\n\"la bel\"\n" + box + "\n");
+  EXPECT_EQ(TempDir::read(base + ".mid"), "\"la bel\"\n");
+  if (!have_ogrinfo()) return;
+  const std::string all = ogrinfo("-al", base + ".mif");
+  for (const char* expected : {"Feature Count: 1", "Name (String) = la bel\n"})
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
 // The .shp and .shx state their lengths and the record offsets as signed 32-bit counts of
 // 16-bit words, so a .shp ends at 2^31 - 1 words at most. A point record that ends it at
 // 4294967280 bytes is written; the next point would pass the limit and is refused before
@@ -493,6 +522,49 @@ TEST(Interop, ShapefileRecordPastTheLengthLimitIsRefused) {
         "ID (Integer) = 2", "POINT (3 4)", "Name (String) = three", "ID (Integer) = 3",
         "POINT (5 6)"})
     EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+}
+
+// A "none" object goes to every sub-file of the layer. When a later sub-file cannot take its
+// Null record, no sub-file takes it: each keeps as many shapes as rows.
+TEST(Interop, NoneObjectPastTheLengthLimitOfOneSubFileIsRefusedByAll) {
+  TempDir dir;
+  const std::string base = dir.file("vast");
+  constexpr int64_t kFullAt = 4294967284;  // a Null record from here passes 2^31 - 1 words
+  const auto r = run_child([&] {
+    files::promptOnExit = false;
+    fresh_module();
+    shp_output(1, base, "PR");
+    output_columns({{"Name", "Char", 8}});
+    gisWriteHeader(1);
+    write(object(Kind::Point, {{1, 2}}), R"("one")");
+    write(object(Kind::Region, {{0, 0}, {0, 1}, {1, 1}, {0, 0}}), R"("two")");
+    ShpState& shp = layers[0].shp[2];
+    platform::seek_unit(shp.shpUnitLE, kFullAt);
+    shp.shpNextOffset = shp.shpFileLength = static_cast<int32_t>(kFullAt / 2);
+    write(object(Kind::None, {}), R"("none")");
+    close_output(1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out, "\nERROR 0439 - Writing .shp file object coordinates.\n               " +
+                       base + "_R.shp" +
+                       " would pass the 4 GiB limit of the shapefile format with this record.\n"
+                       "\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 1 [" +
+                       base + ".shp]...\n\n\nPROCESS EXITING WITHOUT PROMPT\n\n");
+  const std::string pointShp = TempDir::read(base + "_P.shp");
+  ASSERT_EQ(pointShp.size(), 128u);
+  EXPECT_EQ(be32(pointShp, 24), 64);
+  const std::string pointShx = TempDir::read(base + "_P.shx");
+  ASSERT_EQ(pointShx.size(), 108u);
+  EXPECT_EQ(be32(pointShx, 24), 54);
+  EXPECT_EQ(le32(TempDir::read(base + "_P.dbf"), 4), 1);
+  EXPECT_EQ(TempDir::read(base + "_R.shx").size(), 108u);
+  EXPECT_EQ(le32(TempDir::read(base + "_R.dbf"), 4), 1);
+  if (!have_ogrinfo()) return;
+  const std::string points = ogrinfo("-al", base + "_P.shp");
+  EXPECT_EQ(points.find("ERROR"), std::string::npos) << points;
+  for (const char* expected : {"Feature Count: 1", "Name (String) = one", "POINT (1 2)"})
+    EXPECT_NE(points.find(expected), std::string::npos) << expected << "\n" << points;
 }
 
 }  // namespace

@@ -306,6 +306,30 @@ TEST_F(Records, QuotedMidValuesOverLineBreaks) {
                      path("q.mid") + " ends inside a quoted value.");
 }
 
+// The record named by an open quote counts from the layer's opening, whatever the slot read
+// before: here a .mid read as an attribute-only layer, without a header read, in the slot of
+// a layer closed after two records.
+TEST_F(Records, OpenQuoteNamesItsRecordInASlotUsedAgain) {
+  write("q.mif", "Version 300\nColumns 1\n  ID Integer\nData\nPoint 1 1\nPoint 2 2\n");
+  write("q.mid", "1\n2\n");
+  write("t.mid", "1,\"one\"\n2,\"two\"\n3,\"three\n");
+  expect_message(run_child([&] {
+                   int32_t id = gisOpenLayer(path("q.mif"), "", "I ", false);
+                   gisReadHeader(id);
+                   next(id);
+                   next(id);
+                   gisCloseLayer(id);
+                   id = gisOpenLayer(path("t.mid"), "", "I ", true);
+                   assign_text(g_object.typeName, "POINT");
+                   next(id);
+                   next(id);
+                   next(id);
+                 }),
+                 "ERROR 0254 - Failed to read object attribute data record for a POINT object in "
+                 "GIS layer.\n               Record 3 of " +
+                     path("t.mid") + " ends inside a quoted value.");
+}
+
 TEST_F(Records, AccessorsOnShapefileLayers) {
   const auto [shp, shx] = shapefile({Shape{1, {}, {{1, 2}}}}, 1);
   write("p.shp", shp);
