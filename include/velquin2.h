@@ -12,6 +12,9 @@
  *  - A routine that returns text receives the caller's result buffer and its length as
  *    two leading arguments and fills it, cut or blank-padded to that length.
  *  - Logical results are int32_t: -1 for true, 0 for false.
+ *  - A routine that "ends the run" prints its message, closes the GIS layers and every
+ *    file unit, and ends the process with status 1 (EXITS): for a loaded library, the
+ *    host's process.
  *  - The library is single-threaded: call it from one thread, one routine at a time.
  */
 #ifndef VELQUIN2_H
@@ -76,48 +79,96 @@ VQ2_API extern VQ2_DMESSAGES DMESSAGES;
 /* ---------------------------------------------------------------------------------------
  * Host settings.
  *
- * The module switches (file units, exit, messages, GIS) are read and written by name,
- * case ignored, through one family of calls. A setter or getter returns -1 when the name
- * is a setting of that type, else 0 and nothing changes. The names and their values
- * before first use are listed in the README.
+ * The module switches (file units, exit, messages, GIS) are read and written by name
+ * through one family of calls; the name is compared without its leading and trailing
+ * blanks, case ignored. Each call returns -1 when the name is a setting of its own type
+ * (logical, integer or text), else 0: a name of another type counts as unknown. No value
+ * is range-checked. The names and their values before first use are listed in the README;
+ * the GIS settings among them serve the GIS module, which no exported routine reaches.
  * ------------------------------------------------------------------------------------- */
+/* Sets the logical setting name to value; an unknown name changes nothing. */
 VQ2_API int32_t VQ2SETLOGICAL(const char* name, const int32_t* value, size_t name_len);
+/* Writes the logical setting name to value as -1 or 0; an unknown name leaves value as it is. */
 VQ2_API int32_t VQ2GETLOGICAL(const char* name, int32_t* value, size_t name_len);
+/* Sets the integer setting name to value as given; an unknown name changes nothing. Thus an
+ * outputBlockSize of 0 or less means 64 KiB buffers, and one above 0 is kept as it is and
+ * brought within 512 bytes to 64 MiB only when an output is opened. */
 VQ2_API int32_t VQ2SETINTEGER(const char* name, const int32_t* value, size_t name_len);
+/* Writes the integer setting name to value; an unknown name leaves value as it is. */
 VQ2_API int32_t VQ2GETINTEGER(const char* name, int32_t* value, size_t name_len);
+/* Sets the text setting name to value without its trailing blanks, cut at the setting's
+ * length (1 for inputDrive and outputDrive, see the README). Leading blanks are kept and
+ * count toward that length: " k" sets a drive letter to blank. */
 VQ2_API int32_t VQ2SETTEXT(const char* name, const char* value, size_t name_len,
                            size_t value_len);
+/* Fills result with the text setting name; an unknown name gives a blank result and 0. */
 VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, size_t name_len);
 
 /* ---- Control-file lines and commands ------------------------------------------------ */
 
-/* Writes s trimmed into exactly 256 characters at out: out must hold at least 256
- * characters, whatever out_len says. */
+/* A routine that rewrites a line in place keeps only its first 10000 characters (the rest
+ * comes back blank), and the flag tests search only those. A variable reference "<<NAME>>"
+ * is substituted only when the library's variable table holds entries; no exported routine
+ * fills it, so through this interface a reference stays in the line as written and raises
+ * no error. A routine that fails issues its ERROR message without a position and ends the
+ * run. */
+
+/* Copies s, cut or blank-padded, into exactly 256 characters at out (leading blanks kept):
+ * out must hold at least 256 characters, whatever out_len says. */
 VQ2_API void SS256(char* out, const char* s, size_t out_len, size_t s_len);
-/* Reads the next line of the unit into line, removes its tabs, left-adjusts it, cuts its
- * comment ("#" or "!") and substitutes its variables; true when it has content. The end of
- * the file or a read failure ends the run with a message. */
+/* Reads the next line of the unit into line, removes its tabs, left-adjusts it, cuts it from
+ * its first "#" or "!" (quotes do not protect) and substitutes its variables; a CR before the
+ * line end is dropped. True when it has content: false for a blank line or one starting with
+ * "#" or "!". There is no end-of-file result: reading past the last line ends the run
+ * (ERROR 0202), so a host counts the lines first; any other failure, a unit not open
+ * included, ends it with ERROR 0201. */
 VQ2_API int32_t READLINE(const int32_t* unit, char* line, size_t line_len);
-/* True for a blank or comment line; line is left-adjusted, its comment cut and its
- * variables substituted in place. */
+/* True for a blank line or one whose first non-blank character is "#" or "!"; line is
+ * left-adjusted in place, cut from its first "#" or "!" and its variables substituted.
+ * Tabs are kept and are no blanks. */
 VQ2_API int32_t COMMENTLINE(char* line, size_t line_len);
+/* Left-adjusts line in place; true when it is blank or its first character is a digit, "-"
+ * or "." (only that character is tested; "+" and a tab do not count). */
 VQ2_API int32_t NUMBERLINE(char* line, size_t line_len);
+/* Left-adjusts s in place; true when it is not blank and only digits stand before its
+ * trailing blanks ("0" and "007" count; a sign, a point or an inner blank does not). */
 VQ2_API int32_t POSITIVEINTEGERNUMBER(char* s, size_t s_len);
+/* Removes the tabs of s in place (the text closes up); true when only blanks are left. */
 VQ2_API int32_t BLANK(char* s, size_t s_len);
+/* True when line contains flag, case ignored. The flag's trailing blanks are dropped, its
+ * leading blanks are searched for; a blank flag is always found. */
 VQ2_API int32_t FLAGEXISTS(const char* line, const char* flag, size_t line_len, size_t flag_len);
+/* FLAGEXISTS that also sets rest to the text of line after the flag, as written (case and
+ * leading blank kept: "Set X == 5" with flag "set x" gives " == 5"); not found: rest blank. */
 VQ2_API int32_t FLAGEXISTSRET(const char* line, const char* flag, char* rest, size_t line_len,
                               size_t flag_len, size_t rest_len);
+/* True when line contains "Read MI " or "Read GIS " followed by what without its trailing
+ * blanks, case ignored (FLAGEXISTS). */
 VQ2_API int32_t READGIS(const char* line, const char* what, size_t line_len, size_t what_len);
+/* READGIS with "Write MI " or "Write GIS ". */
 VQ2_API int32_t WRITEGIS(const char* line, const char* what, size_t line_len, size_t what_len);
+/* READGIS with "Read MID " or "Read RowCol ". */
 VQ2_API int32_t READROWCOL(const char* line, const char* what, size_t line_len, size_t what_len);
-/* Splits line at the delimiter (or after position characters) into command and rest. */
+/* Splits line into command (the text before) and rest (the text after), both as written and
+ * both always filled: at the first occurrence of delimiter, searched with its trailing
+ * blanks; else (or with a blank delimiter) after position characters, taken within 0 to
+ * line_len, but with position 0 and a non-blank delimiter the whole line is the command.
+ * True when command contains keyword (FLAGEXISTS; "*" accepts any) and is not blank; a blank
+ * command counts only when no delimiter was found and position is 0. Outputs may share line's
+ * buffer. */
 VQ2_API int32_t CHECKLINE(const char* line, const char* keyword, const char* delimiter,
                           const int32_t* position, char* rest, char* command, size_t line_len,
                           size_t keyword_len, size_t delimiter_len, size_t rest_len,
                           size_t command_len);
-/* Splits a command line at "==" into command and value, or accepts a bare keyword line
- * (upper-cased in place); any other line is a warning, or ends the run when
- * DMESSAGES.msgEqualsRequired is true. Always returns true. */
+/* A line with "==" is split at its first "==": command and value are the texts before and
+ * after, as written (case and blanks kept: "X == 5" gives value " 5"); line is unchanged.
+ * A line without "==" is upper-cased in place and becomes the command, value blank. It is a
+ * bare keyword line when it contains (a substring test) one of: "ELSE" (without "ELSE IF"),
+ * "END 1D DOMAIN", "END 2D DOMAIN", "END DEFINE", "END IF", "INTERPOLATE Z",
+ * "START 1D DOMAIN", "STOP", "PILMO CONTROL FILE" (with "AUTO"), "WRITE CHECK FILE" or
+ * "OUTPUT FILE" (with "ALL" or "NONE"). Any other line, a blank one included, issues
+ * WARNING 0060 ("==" missing) and is taken all the same, or ends the run with ERROR 0060
+ * when DMESSAGES.msgEqualsRequired is true. Always returns true. */
 VQ2_API int32_t COMMANDLINE(char* line, char* value, char* command, size_t line_len,
                             size_t value_len, size_t command_len);
 
@@ -125,25 +176,53 @@ VQ2_API int32_t COMMANDLINE(char* line, char* value, char* command, size_t line_
 
 /* ---- Text cleaning and comparison --------------------------------------------------- */
 
-/* Text results are cut at result_len and blank-padded; trailing blanks of an input are
- * never processed. Only the blank counts as blank; letters are ASCII. */
+/* Text results are cut at result_len and blank-padded, and result may be the same buffer as
+ * an input; trailing blanks of an input are never processed. Only the blank counts as
+ * blank; letters are ASCII. */
+
+/* s left-adjusted: its leading blanks dropped (a leading tab stays). */
 VQ2_API void TRIMF(char* result, size_t result_len, const char* s, size_t s_len);
+/* s with "a" to "z" turned into "A" to "Z"; leading blanks stay. */
 VQ2_API void UPPERCASE(char* result, size_t result_len, const char* s, size_t s_len);
+/* s with "A" to "Z" turned into "a" to "z"; leading blanks stay. */
 VQ2_API void LOWERCASE(char* result, size_t result_len, const char* s, size_t s_len);
+/* s without any of its blanks (leading and inner); tabs stay. */
 VQ2_API void REMOVESPACES(char* result, size_t result_len, const char* s, size_t s_len);
+/* s without its double quotes (") and single quotes ('); no other character is dropped. */
 VQ2_API void REMOVEQUOTES(char* result, size_t result_len, const char* s, size_t s_len);
-/* Only the first character of replacement is used; a NUL character drops the others. */
+/* s with every character that is no letter or digit, leading and inner blanks included,
+ * replaced by the first character of replacement: a blank replacement gives blanks, a NUL
+ * character (or a replacement_len of 0) drops the characters. "X" when the result is blank. */
 VQ2_API void ALPHANUMERICONLY(char* result, size_t result_len, const char* s,
                               const char* replacement, size_t s_len, size_t replacement_len);
+/* The letters, digits and "_" of s, every other character (blanks included) dropped and no
+ * length limit but result_len: "Bed Level (m)" gives "BedLevelm". "X" when none remains. */
 VQ2_API void CLEANATTRIBUTENAME(char* result, size_t result_len, const char* s, size_t s_len);
+/* s with every double quote written twice (a"b gives a""b); no enclosing quotes are added and
+ * single quotes stay single. */
 VQ2_API void DOUBLEQUOTE(char* result, size_t result_len, const char* s, size_t s_len);
+/* s with each leading and inner blank turned into "_" ("  a b" gives "__a_b"); "Blank" when
+ * s is blank. */
 VQ2_API void SPACETOUNDERSCORE(char* result, size_t result_len, const char* s, size_t s_len);
+/* line with the first occurrence of find replaced by replacement; the search ignores case and
+ * covers the first 10000 characters of line. find and replacement lose their trailing blanks
+ * only (leading blanks count). A blank find puts replacement in front of line; a find that is
+ * absent leaves line unchanged. */
 VQ2_API void REPLACE(char* result, size_t result_len, const char* line, const char* find,
                      const char* replacement, size_t line_len, size_t find_len,
                      size_t replacement_len);
+/* As REPLACE for every occurrence. Each search starts again at the beginning, so an occurrence
+ * formed by a change is replaced too ("aab", "ab", "b" gives "b"); when replacement holds find
+ * (case ignored), the search goes on after the inserted text instead. Works within result_len:
+ * line is first cut at result_len, so text beyond it is lost even when changes shorten the
+ * line, and only the first 10000 characters are searched. A blank find acts as in REPLACE. */
 VQ2_API void REPLACEALL(char* result, size_t result_len, const char* line, const char* find,
                         const char* replacement, size_t line_len, size_t find_len,
                         size_t replacement_len);
+/* True when a and b are the same text with case ignored, each cut at 1000 characters and
+ * compared without its quotes (" and '), tabs, and leading and trailing blanks; inner blanks
+ * count (" 'Name' " and "NAME" are the same, "Na me" and "Name" are not).
+ * ASAMECS: the same with case counting. */
 VQ2_API int32_t ASAME(const char* a, const char* b, size_t a_len, size_t b_len);
 VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len);
 
@@ -152,25 +231,45 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
 
 /* ---- Keyword and comma-separated values --------------------------------------------- */
 
-/* A value by keyword ("keyword = value", the keyword searched in lower_line, the lower-case
- * copy of line) or, when the keyword is absent or blank, comma-separated field n; commas
- * inside quotes do not separate and quotes are removed. A keyword without "=" after it,
- * and a value that is no number, end the process with a message. */
+/* A value by keyword, else by position. The keyword, lower-cased, is searched in lower_line,
+ * the lower-case copy of line with the same positions (first occurrence, also inside a
+ * longer word: "x" is found in "max"); the value starts after the first "=" that follows it.
+ * When keyword is blank or absent, comma-separated field n (1-based) of line is used. A value
+ * or field ends at the next comma outside quotes; every quote character is removed and the
+ * result left-adjusted. Lines are worked in 10000 characters. A keyword with no "=" after
+ * it ends the run (ERROR 0203 "No "=" sign found after keyword"). */
+
+/* The value alone. Blank when it is empty, when n is below 1 or beyond the last field. */
 VQ2_API void EXTRACTSTRING(char* result, size_t result_len, const char* line,
                            const char* lower_line, const char* keyword, const int32_t* n,
                            size_t line_len, size_t lower_line_len, size_t keyword_len);
+/* From the value's start to the end of the line, later commas and fields included
+ * ("w = 'x y', z" gives "x y, z"). An empty field n still gives blank. */
 VQ2_API void EXTRACTSTRINGREM(char* result, size_t result_len, const char* line,
                               const char* lower_line, const char* keyword, const int32_t* n,
                               size_t line_len, size_t lower_line_len, size_t keyword_len);
+/* EXTRACTINTEGER, EXTRACTREAL: the text of EXTRACTSTRING as an integer (sign and digits) or
+ * a real (exponent E or D allowed); default_value when that text is blank. Blanks inside are
+ * ignored ("1 000" is 1000) and a comma kept by quotes ends the number ("'1,5'" gives 1).
+ * Any other text (a letter, NaN, "1.5" as integer, an integer beyond 32 bits) ends the run
+ * (ERROR 0010 "Could not convert"). */
 VQ2_API int32_t EXTRACTINTEGER(const char* line, const char* lower_line, const char* keyword,
                                const int32_t* n, const int32_t* default_value, size_t line_len,
                                size_t lower_line_len, size_t keyword_len);
 VQ2_API double EXTRACTREAL(const char* line, const char* lower_line, const char* keyword,
                            const int32_t* n, const double* default_value, size_t line_len,
                            size_t lower_line_len, size_t keyword_len);
-/* CSV fields are separated by every comma, quotes or not. */
+
+/* CSV fields are separated by every comma, quotes or not; lines are worked in 100000
+ * characters. */
+
+/* The 1-based column of the first header field equal to name, case, quotes, tabs and outer
+ * blanks ignored (ASAME); default_value when no field matches. */
 VQ2_API int32_t CSVCOLUMN(const char* header, const char* name, const int32_t* default_value,
                           size_t header_len, size_t name_len);
+/* Logical: true when field column of line (1-based; below 1 reads field 1) is a real number
+ * (blanks inside ignored, exponent E or D allowed), stored in value. Else false and value is
+ * set to 0: a missing, blank or quoted field, or no number. Never ends the run. */
 VQ2_API int32_t CSVVALUE(const char* line, const int32_t* column, double* value,
                          size_t line_len);
 
@@ -180,17 +279,38 @@ VQ2_API int32_t CSVVALUE(const char* line, const int32_t* column, double* value,
 /* ---- Number to text ----------------------------------------------------------------- */
 
 /* Numbers as left-adjusted texts from a 20-character field (20 asterisks when a value does
- * not fit). Counts of digits, decimals and widths are taken within 0 to 20. */
+ * not fit). n, ndec and nprec are taken within 0 to 20: below 0 as 0, above 20 as 20.
+ * Reals are rounded in fixed point, never with an exponent: always with a point ("2."), a
+ * "0" before the point below 1, and a "-" kept when a negative value rounds to zero ("-0.00",
+ * "-0."). NaN gives "NaN", the infinities "Infinity" and "-Infinity". */
+
+/* i in decimal, with a "-" when negative ("-42"); every value fits.
+ * AINTEGER8: the same for a 64-bit i. */
 VQ2_API void AINTEGER(char* result, size_t result_len, const int32_t* i);
 VQ2_API void AINTEGER8(char* result, size_t result_len, const int64_t* i);
+/* i in decimal, zero-filled on the left to at least n digits when i is 0 or more: (7, 3)
+ * gives "007", (1234, 3) "1234"; a negative i is never filled ((-7, 3) gives "-7").
+ * AINTEGER8PREC0: the same for a 64-bit i. */
 VQ2_API void AINTEGERPREC0(char* result, size_t result_len, const int32_t* i, const int32_t* n);
 VQ2_API void AINTEGER8PREC0(char* result, size_t result_len, const int64_t* i,
                             const int32_t* n);
+/* x with the decimals of its magnitude |x|: 6 below 0.01, 5 below 0.1, 4 below 1, 3 below 10,
+ * 2 below 100, 1 below 1000, else 0; then trailing zeros are dropped, the point kept: "12.5",
+ * "100.", 0 gives "0.", 0.123456789 "0.1235", 1234.4 "1234.". Asterisks from |x| = 1e19 on
+ * (from 1e18 on for a negative x). */
 VQ2_API void AREAL(char* result, size_t result_len, const double* x);
+/* As AREAL with the decimals 10 below 1, 9 below 10, 8 below 100 and so on down to 1 below
+ * 1e9, else 0: 123456.789 gives "123456.789", 1e-11 "0."; asterisks as for AREAL. */
 VQ2_API void AREAL8(char* result, size_t result_len, const double* x);
+/* x with exactly ndec decimals, trailing zeros kept: (3.14159, 2) gives "3.14", ndec 0 "3.".
+ * An ndec of 19 or more always gives asterisks. AREALD8: the same. AREALD4: the same for a
+ * 4-byte x, taken exactly (0.1 with 10 decimals gives "0.1000000015"). */
 VQ2_API void AREALD(char* result, size_t result_len, const double* x, const int32_t* ndec);
 VQ2_API void AREALD8(char* result, size_t result_len, const double* x, const int32_t* ndec);
 VQ2_API void AREALD4(char* result, size_t result_len, const float* x, const int32_t* ndec);
+/* AREALD, then zero-filled on the left to at least nprec characters, point and decimals
+ * counted: (1.5, 2, 6) gives "001.50". Every value is filled, in front of its sign or name:
+ * (-1.5, 2, 6) gives "0-1.50", NaN with nprec 5 "00NaN"; asterisks stay. */
 VQ2_API void AREALDPREC0(char* result, size_t result_len, const double* x, const int32_t* ndec,
                          const int32_t* nprec);
 
@@ -198,15 +318,30 @@ VQ2_API void AREALDPREC0(char* result, size_t result_len, const double* x, const
 
 /* ---- Substrings, number counts, dates and times ------------------------------------- */
 
-/* The tabs of line are removed in place. The separator is used at its full length,
- * trailing blanks included. */
+/* Fields are delimited by whole, non-overlapping occurrences of separator, used at its full
+ * length (trailing blanks included) and searched in the whole declared line, blank padding
+ * included. */
+
+/* Number of fields: 0 for a blank line, else the separators found plus 1 ("a,b,,c" gives
+ * 4); a blank separator counts the padding too, an empty one gives 1. First the tabs of line
+ * are removed in place and line is cut to its first 10000 characters (the rest blanked). */
 VQ2_API int32_t NUMBEROFSUBSTRINGS(char* line, const char* separator, size_t line_len,
                                    size_t separator_len);
+/* Field n (1-based), left-adjusted, tabs kept; blank when n is below 1 or beyond the last
+ * field, or when the field is empty. */
 VQ2_API void SUBSTRING(char* result, size_t result_len, const char* line, const char* separator,
                        const int32_t* n, size_t line_len, size_t separator_len);
+/* Number of values on line, separated by blanks, tabs or commas: any run of digits, "+",
+ * "-", "." and "e"/"E" counts as one value, unchecked; an empty value between two commas
+ * counts ("1,,2" gives 3). A "!" or "#" ends the count. Any other character stops it and
+ * the count so far is returned negated ("1 2 x 3" gives -2, "abc" 0). */
 VQ2_API int32_t NUMBEROFNUMBERS(const char* line, size_t line_len);
-/* date: "YYYYMMDD". -1 for an unreadable field, a month outside 1 to 12 or a date_len
- * below 8. */
+/* Day number of date "YYYYMMDD" (its first 8 characters) on a 365-day calendar without leap
+ * days: 1 January 2000 is day 1, 1 January 2001 day 366, earlier dates 0 or below (years
+ * 0000 to 9999 give -729999 to 2920000). A February day above 28 counts as 28; other days
+ * are not checked (31 April = 1 May). Blanks in a field are ignored, a blank field reads 0.
+ * -1 when date_len is below 8, a field is no integer or the month is outside 1 to 12;
+ * -1 is also the day number of 30 December 1999. */
 VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
 
 
@@ -214,26 +349,75 @@ VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
 
 /* ---- File names and folder paths ---------------------------------------------------- */
 
-/* Windows-style paths: "\" or "/" separators, "C:" drives, "\\server\share" roots, "."
- * and ".." steps. Routines that work on a copy cut it at 1000 characters. */
+/* Windows-style paths: "\" or "/" separators (the last one of either kind counts), "C:"
+ * drives, "\\server\share" roots, "." and ".." steps. A ":" is no separator: "C:roads.dat"
+ * has no folder. The extension runs from the last "." to the end when that "." follows the
+ * last separator; the suffix of a name runs from its last "_". DOSPATH and FILEEXT to
+ * FILEFOLDERPATH do not left-adjust path; REMOVEDOTDOT, ADDFOLDER, CLEANPATH, CORRECTSLASH,
+ * FILE___EXT, FILENAMENO_ and FILENAMEPATHNO_ cut the path they work on at 1000 characters.
+ * A bare result in parentheses is the one for "C:\model\roads_v2_Max.DAT". */
+
+/* When drive is not blank and the second character of path is ":", the first character of
+ * path becomes the first character of drive, in place ("D" or "d:\" both do; a drive that
+ * begins with a blank sets a blank). Any other path stays unchanged. */
 VQ2_API void CHANGEDRIVE(char* path, const char* drive, size_t path_len, size_t drive_len);
+/* path with every "/" turned into "\"; nothing else changes (doubled separators, "." and ".."
+ * steps and leading blanks stay). */
 VQ2_API void DOSPATH(char* result, size_t result_len, const char* path, size_t path_len);
+/* path resolved, then CORRECTSLASH: left-adjusted, every "/" made "\", each run of "\" made
+ * single (none at all when the first pair starts at the 1st or 2nd character, as in a share),
+ * "." steps dropped (a leading ".\" stays), each "..\" cancelling the folder name before it:
+ * "C:\model\runs\..\gis\.\roads.dat" gives "C:\model\gis\roads.dat". A ".." with no folder
+ * name before it (leading, or after "C:\", "\", "\\server\share\", "." or "..") stays; the
+ * last step is never resolved ("a\b\.." stays as it is); "a\..\" gives blank. */
 VQ2_API void REMOVEDOTDOT(char* result, size_t result_len, const char* path, size_t path_len);
+/* file placed in folder, with a "\" between them unless folder ends with a separator, then
+ * REMOVEDOTDOT (and so CORRECTSLASH): "C:\model\runs" and "..\gis\roads.dat" give
+ * "C:\model\gis\roads.dat". A file holding ":" or "\\" anywhere is absolute and stands alone
+ * ("E:roads.dat" stays); a leading single "\" or a "//" is not ("\data\roads.dat" joins below
+ * folder). A blank folder gives file alone, a blank file folder alone (each still through
+ * REMOVEDOTDOT), both blank ".". */
 VQ2_API void ADDFOLDER(char* result, size_t result_len, const char* folder, const char* file,
                        size_t folder_len, size_t file_len);
+/* The extension with its ".", in lower case (".dat"); blank when no "." follows the last
+ * separator ("C:\model.v1\roads"); "." for "roads.". FILEEXTKC: the same with the case kept
+ * (".DAT"). */
 VQ2_API void FILEEXT(char* result, size_t result_len, const char* path, size_t path_len);
 VQ2_API void FILEEXTKC(char* result, size_t result_len, const char* path, size_t path_len);
+/* The suffix of FILENAME, from its last "_" to its end, in lower case ("_max"); blank when
+ * the name has no "_". An "_" in the folder or the extension never counts. */
 VQ2_API void FILE___EXT(char* result, size_t result_len, const char* path, size_t path_len);
+/* The name without folder and extension ("roads_v2_Max"); blank when path ends with a
+ * separator. A name that begins with "." is kept whole after a separator ("dir\.cfg" gives
+ * ".cfg") but is blank without one (".cfg" gives blank). */
 VQ2_API void FILENAME(char* result, size_t result_len, const char* path, size_t path_len);
+/* Everything after the last separator ("roads_v2_Max.DAT"); the whole path when it has
+ * none, blank when it ends with one. */
 VQ2_API void FILENAMEEXT(char* result, size_t result_len, const char* path, size_t path_len);
+/* FILENAME cut before its last "_" ("roads_v2": only the last suffix goes); the whole name
+ * when it has no "_", blank when it begins with its last "_" ("_x.dat"). */
 VQ2_API void FILENAMENO_(char* result, size_t result_len, const char* path, size_t path_len);
+/* path without its extension ("C:\model\roads_v2_Max"); unchanged when it has none. A name
+ * that begins with "." counts as all extension after a separator ("dir\.cfg" gives "dir\")
+ * but not without one (".cfg" stays). */
 VQ2_API void FILENAMEPATH(char* result, size_t result_len, const char* path, size_t path_len);
+/* FILENAMEPATH cut before the last "_" of its name ("C:\model\roads_v2"); unchanged when the
+ * name has no "_" or the path begins with its last "_" ("_x.dat" gives "_x", whereas
+ * "dir\_x.dat" gives "dir\"). */
 VQ2_API void FILENAMEPATHNO_(char* result, size_t result_len, const char* path,
                              size_t path_len);
+/* The folder part, up to and including the last separator ("C:\model\"); blank when path
+ * has no separator ("C:roads.dat" included). */
 VQ2_API void FILEFOLDERPATH(char* result, size_t result_len, const char* path, size_t path_len);
-/* path is left-adjusted and cleaned in place as well. */
+/* path left-adjusted with each run of "\" and each run of "/" made single ("a\\b//c" gives
+ * "a\b/c"), except that a path beginning with "\\" keeps all its "\" runs and one beginning
+ * with "//" all its "/" runs. Separators keep their kind; "." and ".." steps stay. path is
+ * changed the same way in place (cut at 1000 characters). */
 VQ2_API void CLEANPATH(char* result, size_t result_len, char* path, size_t path_len);
-/* path is changed in place only when the setting forwardSlashSwitch is true. */
+/* path left-adjusted. When the setting forwardSlashSwitch is true (false at load), path
+ * itself is left-adjusted in place and each "\" in it becomes "/", except the leading "\\"
+ * of a share ("\\server\data" gives "\\server/data"); else path stays unchanged. A "/" never
+ * becomes "\". */
 VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t path_len);
 
 
@@ -241,21 +425,36 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
 
 /* ---- Issuing messages --------------------------------------------------------------- */
 
-/* Issues the message composed in DMESSAGES with n empty lines before it on the console and
- * in the log (n -1: log only; -2 or less: neither), writes its messages CSV line, and
- * clears the message members. The log and CSV lines are flushed as they are written.
- * The first message issued (by DMESSAGE or DMESSAGEXY) blanks every text member that still
- * holds only the NUL characters of the load, so a first DMESSAGECLEAR may be left out. */
+/* Issues the message composed in DMESSAGES, then clears it as DMESSAGECLEAR does. With
+ * msgPrefix blank, msgLine[0] is classified first: a leading ERROR, WARNING, CHECK or UNSTABLE
+ * (upper case, column 1) and the number after it set msgSeverity 1 to 4 (else 0), msgNumber,
+ * msgWikiLink and the counter of the word; with msgPrefix set, msgSeverity and msgNumber stay
+ * those of the message before. msgLine[3] becomes the non-blank detail lines joined by "; ".
+ * A message with msgSeverity not 0 gets its messages CSV line, whatever n is. The console and
+ * the log get n empty lines and the message lines (the log also the wiki link); n -1: log
+ * only; -2 or less: neither. The first message issued (here or by DMESSAGEXY) blanks every
+ * text member still holding the NULs of the load, so a first DMESSAGECLEAR may be left out. */
 VQ2_API void DMESSAGE(const int32_t* n);
-/* The same for a message at (x, y); a position less than 1.0 from (msgX0, msgY0), or one
- * whose x or y is not finite, counts as none, and y then receives the place of the message
- * in the column of such messages. Pass copies of msgX0 and msgY0, never the members
- * themselves. n = -99 issues without any printing or CSV line. */
+/* DMESSAGE for a message at (x, y), also drawn as a Text feature with its wiki link in a GIS
+ * layer: ERROR, WARNING and UNSTABLE in msgLayerID, the others in msgCheckLayerID. Always
+ * classified, and counted in the XY counters too. A position less than 1.0 from (msgX0,
+ * msgY0), or not finite, counts as none: an ERROR, WARNING or CHECK then raises msgNoXYCount,
+ * is placed at y = msgY0 - msgNoXYCount * msgDY (written back to y) and drawn only when msgDY
+ * is above 0; other messages without a position are not drawn. Drawing into a layer that is
+ * not an open output layer ends the run ("Should not be here gisWriteObject[gisID=0]"), and
+ * no exported routine opens one: a host issues messages with no position while msgDY is 0.
+ * Pass copies of msgX0 and msgY0, never the members themselves. n = -99: counted and drawn,
+ * not printed, no CSV line. */
 VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
+/* Blanks msgLine[0..3], msgPrefix, msgDetail1..3 and msgWikiLink, sets msgX and msgY to
+ * -99999.0 and msgOneLine to 0; msgNumber, msgSeverity, the counters and the settings members
+ * keep their values. */
 VQ2_API void DMESSAGECLEAR(void);
+/* Sets msgErrorCount, msgWarningCount, msgCheckCount and their three XY counters to 0;
+ * msgNoXYCount and all else keep their values. */
 VQ2_API void DMESSAGERESETCOUNTERS(void);
-/* An empty line and a line of 80 underscores on the console, and on the unit when it is 1
- * or more. */
+/* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when
+ * it is 1 or more. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -263,73 +462,125 @@ VQ2_API void DLINE(const int32_t* unit);
 /* ---- File units, opening, pause and exit, console ----------------------------------- */
 /*
  * Every file of the library and of its host is opened through unit tables: 8 fixed slots
- * (file numbers 1 to 8, each remembering a file name) and 1000 dynamic slots. A unit
- * obtained here can be handed to READLINE or set as msgLogUnit / msgCsvUnit.
+ * (file numbers 1 to 8, each remembering a file name) and 1000 dynamic slots, on units 2 to 9
+ * and 10 to 1009 until INITUNITS numbers them otherwise. A unit obtained here can be handed
+ * to READLINE or set as msgLogUnit / msgCsvUnit.
  *
  * kind is the two-character open-kind code:
- *   inputs (must exist)  "I " text, "UI" unformatted, "BI" binary, "BE" binary big-endian,
- *                        "DI" direct access, "DE" direct access big-endian
- *   outputs (replaced)   "O ", "F " text, "UO" unformatted, "BO" binary, "BN" big-endian
- *   outputs (kept)       "A " text append, "AB" binary append, "S " text, "SB" binary,
- *                        "SE" binary big-endian (cut to what was written at close),
- *                        "DX" direct access read/write (must exist)
- *   "IO"                 text, opened or created
- * Missing names are asked for, locked outputs retried and missing folders created as the
- * settings (windowMode, autoCreateFolders, ...) say; fatal cases end the process. Names are
- * worked in 1000 characters: a longer name is never cut and opened, the run ends with
- * "File name too long - " and the routine's name.
+ *   inputs (must exist)    "I " text (read only), "UI" unformatted, "BI" binary, "BE" binary
+ *                          big-endian, "DI" direct access, "DE" direct access big-endian
+ *                          (records of the setting directRecl bytes)
+ *   outputs (replaced)     "O ", "F " text, "UO" unformatted, "BO" binary, "BN" big-endian
+ *   outputs (not emptied)  "A " text append, "AB" binary append; "S " text, "SB" binary,
+ *                          "SE" binary big-endian, each cut to what was written at close;
+ *                          "DX" direct access read/write, 4-byte records (must exist)
+ *   "IO"                   text, opened or created
+ * Any other code opens nothing: "Unrecognised file type" is printed, unit keeps its value.
+ * description names the file when its name is asked for ("What is the <description> file
+ * name?"); a blank one gives a general question.
+ *
+ * Names are Windows-style. At the open, leading and trailing blanks are dropped, a drive
+ * letter and its colon at the start are removed ("C:\run\a" opens /run/a, "C:a" opens a in
+ * the working folder) and every backslash becomes a slash. A name that must exist (inputs,
+ * "DX") and is not found as written is looked up again with each missing component replaced
+ * by the one entry of its folder that differs from it in letter case alone (none or several:
+ * the file is missing). Other kinds open or create the name as given: "A " with log.txt
+ * beside an existing LOG.TXT starts a new file.
+ *
+ * Each open writes "Trying to open (kind) file <name>...OK.  File Unit: <unit>" to the
+ * console and the log as echoScreen, echoLog and verboseEcho say. A blank name, or a missing
+ * input (CHECK 0008 on the console and in the log), is asked for; a file already open on
+ * another unit is offered for closing (not for inputs or kinds beginning with A or S); a
+ * failed output open is retried, in window mode with its missing folder created as
+ * autoCreateFolders says. The questions are console lines, or boxes when windowMode is set;
+ * the end of the console input, a Cancel, or No in the box offering to close an open file
+ * ends the run. An existing input or an "IO" file that cannot be opened ends the run with
+ * "Unable to open file ...". Names are worked in 1000 characters: a longer name is never cut
+ * and opened, the run ends with "File name too long - " and the routine's name.
  */
+
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
-   resets the settings; stored names are kept. Optional: the tables hold these values (with
-   m = 9) from load. An n above 2147482647 ends the run with "Unit number too large -
-   INITUNITS" and changes nothing. */
+   marks every slot closed (no file is closed) and nameless (GETNAM still gives the old text);
+   windowMode, programName, simulationName, logUnit, the echo switches, the drive letters,
+   autoCreateFolders, directRecl, promptOnExit and skipCloseOnExit take their first values,
+   the other settings keep theirs. Optional: the tables hold these values (with m = 9) from
+   load. An n above 2147482647 ends the run with "Unit number too large - INITUNITS" and
+   changes nothing. */
 VQ2_API void INITUNITS(const int32_t* n);
-/* Opens fixed slot fileNumber under its stored name; a slot without a name is asked for one
-   when mode > 0, else the run ends. */
+/* Opens fixed slot fileNumber (1 to 8) under its stored name on the slot's unit, and sets unit
+   to that number (0 after a failed "A " append to an existing file); the name as used is
+   stored back. mode counts only for a slot without a name: above 0 the name is asked for, else
+   the run ends through EXITS without a message. Ends the run with "Incorrect file number -
+   OPENER", or "File already opened - OPENER" when the slot is open. */
 VQ2_API void OPENER(const int32_t* fileNumber, int32_t* unit, const char* kind,
                     const char* description, const int32_t* mode, size_t kind_len,
                     size_t description_len);
-/* Stores name in fixed slot fileNumber, then OPENER. */
+/* Stores name, without its leading and trailing blanks, in fixed slot fileNumber in place of
+   any name it had, then OPENER. */
 VQ2_API void OPENAS(const int32_t* fileNumber, int32_t* unit, const char* name, const char* kind,
                     const char* description, const int32_t* mode, size_t name_len,
                     size_t kind_len, size_t description_len);
-/* A slot without a name takes the name of slot 1 with the two-character prefix in place of
-   its own "x_" prefix (or in front of it), then OPENER. */
+/* A slot without a name takes the whole stored name of slot 1 with the first two characters
+   of prefix in place of its "x_" prefix (second character "_"), or else in front of it, so
+   "run\i_a" gives "zzrun\i_a"; a slot with a name keeps it. Then OPENER. */
 VQ2_API void OPENPREFIX(const int32_t* fileNumber, int32_t* unit, const char* kind,
                         const char* description, const int32_t* mode, const char* prefix,
                         size_t kind_len, size_t description_len, size_t prefix_len);
-/* Opens prefix + base name of slot 1 + extension (blanks dropped) on a dynamic slot. */
+/* OPENFREE with record length 4 on prefix + the whole stored name of slot 1 (folders and
+   extension kept, its "x_" prefix dropped) + extension. Only the first 2 characters of prefix
+   and 4 of extension count, blanks dropped: ".12da" gives ".12d". */
 VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const char* extension,
                       size_t kind_len, size_t prefix_len, size_t extension_len);
-/* Opens name on the first free dynamic slot; recordLength is the record length of "DI" and
-   "DE". */
+/* Opens name on the first free dynamic slot and sets unit to its number (0 after a failed
+   "A " append to an existing file). recordLength becomes the setting directRecl, the record
+   length of "DI" and "DE". A blank name ends the run with "Empty filename specified.
+   Bailing out. ..." (after Enter); so does a full table, with "No free file numbers.". */
 VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
-/* Closes the slot on this unit when it is open (with a note) and sets unit to 0. Output that
-   cannot be written at the close is reported on the console, naming the file. */
+/* Closes the file of a slot on this unit when the slot is open, with the note "...Closed File
+   Unit: <unit>" as the echo settings say, and sets unit to 0. Any other unit, also one opened
+   by OPENFILE alone, is left open and unchanged. Output that cannot be written at the close
+   is reported on the console, naming the file; the unit is closed all the same. */
 VQ2_API void CLOSER(int32_t* unit);
-/* Closes every open slot, reporting output that cannot be written as CLOSER does; the log
-   unit setting becomes 0. */
+/* Writes an empty line and "Closing all file units..." on the console and in the log, sets
+   the setting logUnit to 0 and closes every open slot without notes, reporting output that
+   cannot be written as CLOSER does. Units opened by OPENFILE alone stay open. */
 VQ2_API void CLOSEALL(void);
-/* 101 (.mif), 102 (.mid), 111 (.12da) for a dynamic slot's unit, else 0. */
+/* The kind of the file last opened on a dynamic slot's unit (open or closed since), by its
+   extension in any letter case: 101 ".mif", 102 ".mid", 111 ".12da", 0 any other; 0 for a
+   unit that is no dynamic slot's. */
 VQ2_API int32_t UNITTYPE(const int32_t* unit);
-/* Logical: fixed slot fileNumber has a name. */
+/* Logical: fixed slot fileNumber has a name. A fileNumber outside 1 to 8 ends the run with
+   "Invalid file number - NAMED". */
 VQ2_API int32_t NAMED(const int32_t* fileNumber);
-/* The name of fixed slot fileNumber (its first 80 characters). */
+/* The first 80 characters of the name stored in fixed slot fileNumber: a longer name is cut
+   at 80 whatever name_len is. A fileNumber outside 1 to 8 ends the run with "Invalid file
+   number - GETNAM". */
 VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
+/* Blanks the name of fixed slot fileNumber, which then has none (NAMED false); a file open on
+   the slot stays open. A fileNumber outside 1 to 8 is ignored. */
 VQ2_API void CLEARNAME(const int32_t* fileNumber);
-/* The general open routine on a unit of the caller's choice; name receives the name as
-   used; unit becomes 0 when an append to an existing file failed. nameLength and mode are
+/* The general open routine on a unit of the caller's choice (a file still open on it is
+   closed first), outside the slot tables: CLOSER and CLOSEALL do not close it. A blank name is
+   asked for; name receives the name as used (cleaned, a drive letter it has replaced by
+   inputDrive or outputDrive except in ".log" names, slashes turned as forwardSlashSwitch says,
+   an output moved below copyRoot in copy mode). logUnit is the log of the notes. unit becomes
+   0 when an append to an existing file failed, else keeps its value. nameLength and mode are
    not used. A name typed at the prompt that name_len (or the 80 characters of the reply)
-   cannot hold is asked for again; a name that would become longer than name_len in copy
-   mode ends the run. */
+   cannot hold is asked for again; a name that would become longer than name_len in copy mode
+   ends the run. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);
-/* Closes the GIS layers and all units, prompts as set, and ends the process (status 1). */
+/* The premature end of a run: writes "Closing any unclosed GIS layers..." between empty lines
+   and closes the GIS layers, closes every open slot unless skipCloseOnExit, then with
+   promptOnExit waits after "Press Enter to Close" (an OK box in window mode), else writes
+   "PROCESS EXITING WITHOUT PROMPT" between empty lines (in the log too as echoLog and
+   verboseEcho say). Ends the process with status 1; output still held by any unit reaches
+   its file as the process ends. */
 VQ2_API void EXITS(void);
-/* The position of the last character neither blank nor NUL; the character after it, when
-   there is one, becomes a NUL. */
+/* The position of the last character neither blank nor NUL, 0 when none; the character after
+   it, when there is one, becomes a NUL (an all-blank s is unchanged). */
 VQ2_API int32_t LENSL(char* s, size_t s_len);
 
 
@@ -337,82 +588,156 @@ VQ2_API int32_t LENSL(char* s, size_t s_len);
 
 /* ---- Geometry: primitives, hydraulic parameters, point in polygon, interpolation ---- */
 
-/* Primitives. Points are pairs of doubles; a line or segment runs from point 1 to 2. */
+/* Primitives. Points are pairs of doubles; a line or segment runs from point 1 to 2. Tests of
+ * sides and intersections are exact: no tolerance unless one is named. */
+
+/* Angle in degrees, 0 to 180, between the directions of line A (point 1 to 2) and line B
+ * (point 3 to 4); unsigned, so 90 whichever way B turns from A, 180 for opposite directions.
+ * A line of zero length points along +x. */
 VQ2_API double ANGLE2D(const double* x1, const double* y1, const double* x2, const double* y2,
                        const double* x3, const double* y3, const double* x4, const double* y4);
+/* Distance of the two points; exactly 0 when both coordinate differences are below 1e-6. */
 VQ2_API double DISTANCE(const double* x1, const double* y1, const double* x2, const double* y2);
+/* DISTANCE_8: the same as DISTANCE. */
 VQ2_API double DISTANCE_8(const double* x1, const double* y1, const double* x2,
                           const double* y2);
+/* Writes xo(n), yo(n): the points x(n), y(n) in the local frame with origin (x0, y0) whose x
+ * axis is the world x axis turned counter-clockwise by a radians (each point is shifted by
+ * -x0, -y0, then turned clockwise by a). n below 1: nothing. */
 VQ2_API void GEO_SHIFT(const double* x, const double* y, const int32_t* n, const double* x0,
                        const double* y0, const double* a, double* xo, double* yo);
+/* Writes the bounding box xmin..xmax, ymin..ymax of the n points and the cells it covers on a
+ * grid of cell size s on both axes: columns imin..imax from x, rows jmin..jmax from y, the
+ * cell of c being int(c / s) + 1 (int truncating toward zero), clamped to 0..ilim and
+ * 0..jlim. The low end may be 0; points wholly beyond a limit give an empty window (min
+ * above max). NaN coordinates are left out of the box. n below 1: nothing is written. */
 VQ2_API void SET_SUB_GRID_AREA(const double* x, const double* y, const int32_t* n,
                                const double* s, const int32_t* jlim, const int32_t* ilim,
                                int32_t* jmin, int32_t* imin, int32_t* jmax, int32_t* imax,
                                double* xmin, double* ymin, double* xmax, double* ymax);
+/* True when |x1 - x2| and |y1 - y2| are both strictly below tol (tol 0: always false). */
 VQ2_API int32_t SAME_POINT(const double* x1, const double* y1, const double* x2,
                            const double* y2, const double* tol);
+/* SAME_POINT_8: the same as SAME_POINT. */
 VQ2_API int32_t SAME_POINT_8(const double* x1, const double* y1, const double* x2,
                              const double* y2, const double* tol);
+/* The product of the cross products of points 3 and 4 against the unbounded line through
+ * points 1 and 2: above 0 when both lie on one side, below 0 on opposite sides, 0 when either
+ * lies on the line (or points 1 and 2 coincide). Only its sign is meant to be used. */
 VQ2_API double SAME_SIDE(const double* x1, const double* y1, const double* x2, const double* y2,
                          const double* x3, const double* y3, const double* x4,
                          const double* y4);
+/* SAME_SIDE_8: the same as SAME_SIDE. */
 VQ2_API double SAME_SIDE_8(const double* x1, const double* y1, const double* x2,
                            const double* y2, const double* x3, const double* y3,
                            const double* x4, const double* y4);
+/* +1 when the point (xp, yp) lies right of the line directed from point 1 to point 2; -1 when
+ * it lies left of it or exactly on it. */
 VQ2_API int32_t POINT_POSITION_8(const double* x1, const double* y1, const double* x2,
                                  const double* y2, const double* xp, const double* yp);
+/* True when the point (xp, yp) lies exactly on the unbounded line through points 1 and 2;
+ * always true when points 1 and 2 coincide. */
 VQ2_API int32_t INTERSECT_POINT(const double* x1, const double* y1, const double* x2,
                                 const double* y2, const double* xp, const double* yp);
+/* True when the segments 1-2 and 3-4 cross or touch (an end point on the other segment
+ * counts). Two segments on one line always count, even when they are apart. */
 VQ2_API int32_t INTERSECT_LINE(const double* x1, const double* y1, const double* x2,
                                const double* y2, const double* x3, const double* y3,
                                const double* x4, const double* y4);
+/* INTERSECT_LINE_8: the same as INTERSECT_LINE. */
 VQ2_API int32_t INTERSECT_LINE_8(const double* x1, const double* y1, const double* x2,
                                  const double* y2, const double* x3, const double* y3,
                                  const double* x4, const double* y4);
+/* Where the unbounded lines of the segments 1-2 and 3-4 cross: 3 within both segments, 1
+ * within segment 1 only, 2 within segment 2 only, 4 within neither, 0 parallel lines, -1 one
+ * line. Within a segment means after its start point and up to its end point: a crossing at
+ * point 2 or 4 is within that segment, one at point 1 or 3 is not. */
 VQ2_API int32_t INTERSECT_LINE_V2(const double* x1, const double* y1, const double* x2,
                                   const double* y2, const double* x3, const double* y3,
                                   const double* x4, const double* y4);
+/* INTERSECT_LINE_V2_8: the same as INTERSECT_LINE_V2. */
 VQ2_API int32_t INTERSECT_LINE_V2_8(const double* x1, const double* y1, const double* x2,
                                     const double* y2, const double* x3, const double* y3,
                                     const double* x4, const double* y4);
+/* True when the unbounded lines 1-2 and 3-4 cross in one point, written to xi, yi (it may lie
+ * outside the segments). False, xi and yi unchanged, when both lines are vertical or their
+ * slopes are equal (parallel or one line). A line of zero length counts as vertical. */
 VQ2_API int32_t INTERSECTION_POINT(const double* x1, const double* y1, const double* x2,
                                    const double* y2, const double* x3, const double* y3,
                                    const double* x4, const double* y4, double* xi, double* yi);
+/* INTERSECTION_POINT_8: the same as INTERSECTION_POINT. */
 VQ2_API int32_t INTERSECTION_POINT_8(const double* x1, const double* y1, const double* x2,
                                      const double* y2, const double* x3, const double* y3,
                                      const double* x4, const double* y4, double* xi,
                                      double* yi);
+/* Length of the vector (vx, vy); exactly 0 when |vx| and |vy| are both at most 1e-6. */
 VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy);
 
-/* Hydraulic parameters of a cross-section segment and of a circular section. */
+/* Hydraulic parameters of a cross-section segment and of a circular section. A profile point
+ * is a position x across the section and a bed elevation z, in one length unit. */
+
+/* Flow area, surface width and wetted length of the straight profile segment (x1, z1) to
+ * (x2, z2) at water level wl. Only whether g > 0 matters: g <= 0 gives all 0, as does wl below
+ * both ends; a level at an end's elevation counts that end as wet. With one end wet the wet
+ * part runs from it to where wl meets the bed. Area and width take the sign of x2 - x1
+ * (negative for a segment toward smaller x); wetted is a length, never negative. */
 VQ2_API void HYD_PARAM(const double* x1, const double* z1, const double* x2, const double* z2,
                        const double* wl, const double* g, double* area, double* width,
                        double* wetted);
+/* HYD_PARAM of the two halves of the segment, split at its midpoint: the half from point 1
+ * with g1 into area1, width1, wetted1; the half to point 2 with g2 into area2, width2,
+ * wetted2. */
 VQ2_API void HYD_PARAM2(const double* x1, const double* z1, const double* g1, const double* x2,
                         const double* z2, const double* g2, const double* wl, double* area1,
                         double* area2, double* width1, double* width2, double* wetted1,
                         double* wetted2);
+/* Water surface width in a circular conduit of radius r at water depth d above its invert,
+ * 2 sqrt(r^2 - (r - d)^2); 0 when d is below 1e-5 (dry) or above 2r - 1e-5 (full). */
 VQ2_API double CIRCLE_WIDTH(const double* r, const double* d);
 
 /* Point in polygon. The polygon is a ring list px(n), py(n): every ring closed (its first
  * vertex repeated) and followed by a copy of its second vertex; pend(np) holds the 1-based
- * index of each ring's closing vertex. xmin is not greater than the smallest vertex x. */
+ * index of each ring's closing vertex. A triangle A, B, C is A, B, C, A, B with n 5 and
+ * pend {4}. xmin is not greater than the smallest vertex x. */
+
+/* True when the point (x, y) lies inside: the ray from (xmin - 10, y) to it crosses the
+ * boundary an odd number of times, so holes, and areas that two rings cover, are outside. On
+ * the boundary the crossing rules decide: on an axis-parallel rectangle only the left side is
+ * inside, the corners are outside. Fewer than 3 vertices: false. An empty part-end list, or
+ * one used up while rings follow, ends the run with "Invalid number of polygons in region
+ * sent to inside_polygon routine [1] - contact" and the support address. */
 VQ2_API int32_t INSIDE_POLYGON(const double* x, const double* y, const double* px,
                                const double* py, const int32_t* n, const double* xmin,
                                const int32_t* pend, const int32_t* np);
+/* INSIDE_POLYGON_8: the same as INSIDE_POLYGON, with [2] in place of [1] in the message. */
 VQ2_API int32_t INSIDE_POLYGON_8(const double* x, const double* y, const double* px,
                                  const double* py, const int32_t* n, const double* xmin,
                                  const int32_t* pend, const int32_t* np);
 
-/* Interpolation at (x, y) from the corners tx(3), ty(3) of a triangle and their values
- * tz(3); -99999 marks a value that could not be interpolated. */
+/* Interpolation at (x, y) from the corners tx(3), ty(3) of a triangle V1, V2, V3 and their
+ * values tz(3): along V1V2 to the point P' where the line from V3 through (x, y) meets it,
+ * then along V3P'. Linear inside the triangle; the point is not checked to lie inside, and
+ * outside it the result is not a linear extrapolation (distances are unsigned). -99999 marks
+ * a value that could not be interpolated. */
+
+/* True with the value in z; false with z = -99999 when the line from V3 through the point is
+ * parallel to V1V2 (also when V1V2 is vertical and the point is V3). */
 VQ2_API int32_t INTERPOLATE_TRIANGLE(const double* x, const double* y, const double* tx,
                                      const double* ty, const double* tz, double* z);
+/* INTERPOLATE_TRIANGLE_8: the same as INTERPOLATE_TRIANGLE. */
 VQ2_API int32_t INTERPOLATE_TRIANGLE_8(const double* x, const double* y, const double* tx,
                                        const double* ty, const double* tz, double* z);
+/* The same interpolation without a result, for a point inside a proper triangle: z is always
+ * written, -99999 when the line from V3 through the point has the slope of V1V2 (when both
+ * are vertical P' is taken as V1). Distances are not snapped to 0 below 1e-6. */
 VQ2_API void INTERPOLATE_TRIANGLE_NO_CHECKS(const double* x, const double* y, const double* tx,
                                             const double* ty, const double* tz, double* z);
-/* An element of n = 3 or 4 corners ex(n), ey(n) with values ez(n). */
+/* The value z at (x, y) in an element of n = 3 or 4 corners ex(n), ey(n) with values ez(n);
+ * true when interpolated. xmin, not greater than the smallest corner x, serves the inside
+ * test (INSIDE_POLYGON_8). Three corners: a point inside gives INTERPOLATE_TRIANGLE_8's result
+ * and z; any other, false with z unchanged. Four: z is the mean over the triangles of three
+ * corners that contain the point; none gives false with z = -99999. Other n: false, z
+ * unchanged. A point on the boundary, a corner too, may count as outside. */
 VQ2_API int32_t INTERPOLATE_ELEMENT_8(const double* x, const double* y, const double* ex,
                                       const double* ey, const double* ez, const int32_t* n,
                                       const double* xmin, double* z);
