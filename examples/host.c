@@ -2,11 +2,12 @@
  *
  *   vq2_example_host [control file]
  *
- * It opens the control file and a log through the library's file units, reads the file
- * line by line with READLINE (tabs removed, comments cut, variables substituted), splits
- * each command at "==" with COMMANDLINE, converts a value with EXTRACTREAL and reports
- * through the message record: a line without "==" that is no bare keyword is reported by
- * the library as WARNING 0060, on the console and in the log. */
+ * It opens the control file and its log (beside it, named after it: model.txt logs to
+ * model.log) through the library's file units, reads the file line by line with READLINE
+ * (tabs removed, comments cut, variables substituted), splits each command at "==" with
+ * COMMANDLINE, converts a value with EXTRACTREAL and reports through the message record: a
+ * line without "==" that is no bare keyword is reported by the library as WARNING 0060, on
+ * the console and in the log. */
 #include <stdio.h>
 #include <string.h>
 
@@ -60,13 +61,24 @@ int main(int argc, char** argv) {
   VQ2SETLOGICAL("promptOnExit", &no, 12);
   DMESSAGECLEAR(); /* the text members of the record start out as NUL characters */
 
-  char name[1000];
+  /* The log: the control file's name without its extension, then ".log". A control file
+   * named so itself would be overwritten by its log. */
+  char name[1000], log_name[1000];
+  put_text(name, sizeof name, path);
+  FILENAMEPATH(log_name, sizeof log_name, name, sizeof name);
+  const size_t stem = (size_t)trimmed_length(log_name, sizeof log_name);
+  const size_t length = strlen(path);
+  if (length >= sizeof name || stem + 4 > sizeof log_name ||
+      (length >= 4 && strcmp(path + length - 4, ".log") == 0)) {
+    fprintf(stderr, "no log name for %s\n", path);
+    return 1;
+  }
+  memcpy(log_name + stem, ".log", 4);
+
   const int32_t record_length = 1;
   int32_t control = 0, log = 0;
-  put_text(name, sizeof name, path);
   OPENFREE(&control, "I ", name, &record_length, 2, sizeof name);
-  put_text(name, sizeof name, "example.log");
-  OPENFREE(&log, "O ", name, &record_length, 2, sizeof name);
+  OPENFREE(&log, "O ", log_name, &record_length, 2, sizeof log_name);
   DMESSAGES.msgLogUnit = log;
 
   char line[kLine], value[kLine], command[kLine], number[20];

@@ -2,7 +2,7 @@
 # Installs the built library into a temporary prefix and builds the example host against it
 # the way a user does: once through the CMake package (find_package(velquin2 CONFIG), target
 # velquin2::velquin2), once through pkg-config. Each host runs on the sample control file in
-# a folder of its own and must print the expected text and write the expected log.
+# a folder of its own and must print the expected text and write the expected log beside it.
 #
 #   check_install.sh <cmake> <build dir> <source dir> <C compiler> <lib dir> <version> [C flags]
 #
@@ -21,7 +21,7 @@ cat >"$tmp/expected.txt" <<'TEXT'
 
 Trying to open (I) file control.txt...OK.  File Unit:  10
 
-Trying to open (O) file example.log...OK.  File Unit:  11
+Trying to open (O) file control.log...OK.  File Unit:  11
 Grid Spacing          | 5.0
                         grid spacing as a number: 5.
 Read GIS Z Shape      | gis\levels.shp
@@ -56,7 +56,7 @@ run_host() {
   cp "$source/examples/control.txt" "$2/"
   (cd "$2" && "$1" >out.txt)
   diff "$tmp/expected.txt" "$2/out.txt"
-  diff "$tmp/expected.log" "$2/example.log"
+  diff "$tmp/expected.log" "$2/control.log"
 }
 
 # CMake package.
