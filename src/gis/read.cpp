@@ -2,7 +2,6 @@
 // coordinates with its reference point, angle and length, and the attribute record. Each
 // routine dispatches on the layer kind to the MapInfo or shapefile reader.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
