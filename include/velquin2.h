@@ -12,9 +12,14 @@
  *  - A routine that returns text receives the caller's result buffer and its length as
  *    two leading arguments and fills it, cut or blank-padded to that length.
  *  - Logical results are int32_t: -1 for true, 0 for false.
- *  - A routine that "ends the run" prints its message, closes the GIS layers and every
- *    file unit, and ends the process with status 1 (EXITS): for a loaded library, the
- *    host's process.
+ *  - A routine ends the process, for a loaded library the host's, with status 1 in one of
+ *    two ways. One that "ends the run" prints its message and then runs EXITS: the line
+ *    "Closing any unclosed GIS layers...", the GIS layers and the file units closed, then
+ *    the exit prompt or "PROCESS EXITING WITHOUT PROMPT", as promptOnExit and
+ *    skipCloseOnExit say. One that "stops the process" prints only its own text (or none)
+ *    and ends it at once, without EXITS: no closing line and no prompt, whatever those
+ *    settings say. Either way every file still open is closed as the process ends, its
+ *    output written.
  *  - The library is single-threaded: call it from one thread, one routine at a time.
  */
 #ifndef VELQUIN2_H
@@ -43,7 +48,13 @@ extern "C" {
 typedef struct VQ2_DMESSAGES {
   int32_t msgLogUnit;        /*     0  log file unit; used when 1 or more            */
   char msgLine[4][10000];    /*     4  main line, two continuation lines, summary    */
-  char msgPrefix[8];         /* 40004  blank: still to be classified                 */
+  /* msgPrefix: blank, the message is classified from line 1. A prefix that the host sets
+   * is printed before line 1, a blank between, and DMESSAGE then classifies nothing: it
+   * counts nothing, keeps msgSeverity, msgNumber and msgWikiLink as they are (the first two
+   * those of the message before) and writes the CSV line with them. DMESSAGEXY sets "NoXY:"
+   * for an ERROR, WARNING or CHECK without a position, shown on the console and in the log
+   * ("NoXY: WARNING 0060 - ..."), and "XY:" for a located message. */
+  char msgPrefix[8];         /* 40004  see above                                     */
   int32_t reserved1;         /* 40012  never read or written by the library          */
   double msgBoxWidth;        /* 40016  text box width of a drawn message             */
   double msgTextHeight;      /* 40024  text line height of a drawn message           */
@@ -58,7 +69,13 @@ typedef struct VQ2_DMESSAGES {
   char msgDetail1[10000];    /* 40064                                                */
   char msgDetail2[10000];    /* 50064                                                */
   char msgDetail3[10000];    /* 60064                                                */
-  int32_t msgCsvUnit;        /* 70064  messages CSV file unit; used when 1 or more   */
+  /* msgCsvUnit: the unit of the messages CSV file, opened by the host; used when 1 or more.
+   * Each message with msgSeverity not 0 adds a line and writes it out: msgNumber (5 columns,
+   * at least 4 digits: " 0060"), msgSeverity (2 columns), msgX and msgY (16 columns, 3
+   * decimals), then, each in double quotes with its quotes doubled, without trailing blanks
+   * and cut at 1000 characters: the message lines 1 to 3 joined by two blanks, msgDetail1,
+   * msgDetail2, msgDetail3 and msgWikiLink. */
+  int32_t msgCsvUnit;        /* 70064  see above                                     */
   int32_t reserved2;         /* 70068  never read or written by the library          */
   double msgX;               /* 70072                                                */
   double msgY;               /* 70080                                                */
@@ -67,11 +84,22 @@ typedef struct VQ2_DMESSAGES {
   int32_t msgCheckLayerID;   /* 70096  checks GIS layer                              */
   int32_t msgUnused;         /* 70100  never read or written by the library          */
   char msgWikiLink[64];      /* 70104                                                */
+  /* msgX0, msgY0, msgDY: the column in which DMESSAGEXY places an ERROR, WARNING or CHECK
+   * without a position, msgDY apart. With msgDY above 0 each such message is drawn into a GIS
+   * layer before it is printed, and since no exported routine opens a layer, the drawing ends
+   * the run ("Should not be here ...", see DMESSAGEXY) before the message reaches the
+   * console, the log or the messages CSV file. The library issues its own messages that way
+   * (READLINE's ERROR 0201 and 0202, COMMANDLINE's WARNING 0060, the extractors' ERROR 0010
+   * and 0203), so even a warning after which the run would go on ends it. A host of the
+   * shared library therefore keeps msgDY at 0, its value at load (0 or less: a message
+   * without a position is not drawn). */
   double msgX0;              /* 70168  origin of the column of non-located messages  */
   double msgY0;              /* 70176                                                */
-  double msgDY;              /* 70184  spacing of that column; 0 or less: not drawn  */
+  double msgDY;              /* 70184  spacing of that column; keep it at 0          */
   int32_t msgNoXYCount;      /* 70192                                                */
-  int32_t msgEqualsRequired; /* 70196  logical: a line without "==" is fatal         */
+  /* msgEqualsRequired: logical; true: COMMANDLINE ends the run with ERROR 0060 at a line
+   * without "==" that is no bare keyword line, where it would otherwise warn (WARNING 0060). */
+  int32_t msgEqualsRequired; /* 70196  see above                                     */
 } VQ2_DMESSAGES;
 
 VQ2_API extern VQ2_DMESSAGES DMESSAGES;
@@ -84,15 +112,17 @@ VQ2_API extern VQ2_DMESSAGES DMESSAGES;
  * blanks, case ignored. Each call returns -1 when the name is a setting of its own type
  * (logical, integer or text), else 0: a name of another type counts as unknown. No value
  * is range-checked. The names and their values before first use are listed in the README;
- * the GIS settings among them serve the GIS module, which no exported routine reaches.
+ * the GIS settings among them belong to the GIS layer routines, which are not exported: no
+ * exported routine uses them.
  * ------------------------------------------------------------------------------------- */
 /* Sets the logical setting name to value; an unknown name changes nothing. */
 VQ2_API int32_t VQ2SETLOGICAL(const char* name, const int32_t* value, size_t name_len);
 /* Writes the logical setting name to value as -1 or 0; an unknown name leaves value as it is. */
 VQ2_API int32_t VQ2GETLOGICAL(const char* name, int32_t* value, size_t name_len);
-/* Sets the integer setting name to value as given; an unknown name changes nothing. Thus an
- * outputBlockSize of 0 or less means 64 KiB buffers, and one above 0 is kept as it is and
- * brought within 512 bytes to 64 MiB only when an output is opened. */
+/* Sets the integer setting name to value as given; an unknown name changes nothing. Thus
+ * outputBlockSize is kept as it is and counts for the "O " and "F " outputs opened after it:
+ * 0 or less gives them 64 KiB buffers, a value above 0 buffers of its size, brought within
+ * 512 bytes to 64 MiB at the open. Every other kind is buffered in 64 KiB whatever it says. */
 VQ2_API int32_t VQ2SETINTEGER(const char* name, const int32_t* value, size_t name_len);
 /* Writes the integer setting name to value; an unknown name leaves value as it is. */
 VQ2_API int32_t VQ2GETINTEGER(const char* name, int32_t* value, size_t name_len);
@@ -111,7 +141,8 @@ VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, si
  * is substituted only when the library's variable table holds entries; no exported routine
  * fills it, so through this interface a reference stays in the line as written and raises
  * no error. A routine that fails issues its ERROR message without a position and ends the
- * run. */
+ * run. Messages without a position are printed only while DMESSAGES.msgDY is 0: above 0 the
+ * drawing of each ends the run first (see the record). */
 
 /* Copies s, cut or blank-padded, into exactly 256 characters at out (leading blanks kept):
  * out must hold at least 256 characters, whatever out_len says. */
@@ -165,10 +196,12 @@ VQ2_API int32_t CHECKLINE(const char* line, const char* keyword, const char* del
  * A line without "==" is upper-cased in place and becomes the command, value blank. It is a
  * bare keyword line when it contains (a substring test) one of: "ELSE" (without "ELSE IF"),
  * "END 1D DOMAIN", "END 2D DOMAIN", "END DEFINE", "END IF", "INTERPOLATE Z",
- * "START 1D DOMAIN", "STOP", "PILMO CONTROL FILE" (with "AUTO"), "WRITE CHECK FILE" or
- * "OUTPUT FILE" (with "ALL" or "NONE"). Any other line, a blank one included, issues
- * WARNING 0060 ("==" missing) and is taken all the same, or ends the run with ERROR 0060
- * when DMESSAGES.msgEqualsRequired is true. Always returns true. */
+ * "START 1D DOMAIN", "STOP", "PILMO CONTROL FILE" (with "AUTO"), "WRITE CHECK FILE" (with
+ * "ALL" or "NONE") or "OUTPUT FILE" (with "ALL" or "NONE"). Any other line, a blank one
+ * included, issues WARNING 0060 ("==" missing) and is taken all the same, or ends the run
+ * with ERROR 0060 when DMESSAGES.msgEqualsRequired is true. The warning has no position, so
+ * with DMESSAGES.msgDY above 0 it ends the run instead (see the record). Always returns
+ * true. */
 VQ2_API int32_t COMMANDLINE(char* line, char* value, char* command, size_t line_len,
                             size_t value_len, size_t command_len);
 
@@ -237,14 +270,16 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
  * When keyword is blank or absent, comma-separated field n (1-based) of line is used. A value
  * or field ends at the next comma outside quotes; every quote character is removed and the
  * result left-adjusted. Lines are worked in 10000 characters. A keyword with no "=" after
- * it ends the run (ERROR 0203 "No "=" sign found after keyword"). */
+ * it ends the run (ERROR 0203 "No "=" sign found after keyword"). The ERROR messages here
+ * have no position: printed only while DMESSAGES.msgDY is 0 (see the record). */
 
 /* The value alone. Blank when it is empty, when n is below 1 or beyond the last field. */
 VQ2_API void EXTRACTSTRING(char* result, size_t result_len, const char* line,
                            const char* lower_line, const char* keyword, const int32_t* n,
                            size_t line_len, size_t lower_line_len, size_t keyword_len);
 /* From the value's start to the end of the line, later commas and fields included
- * ("w = 'x y', z" gives "x y, z"). An empty field n still gives blank. */
+ * ("w = 'x y', z" gives "x y, z"). An empty field n still gives blank; a field of blanks is
+ * not empty ("a, , c, d" with n 2 gives ", c, d"). */
 VQ2_API void EXTRACTSTRINGREM(char* result, size_t result_len, const char* line,
                               const char* lower_line, const char* keyword, const int32_t* n,
                               size_t line_len, size_t lower_line_len, size_t keyword_len);
@@ -337,11 +372,14 @@ VQ2_API void SUBSTRING(char* result, size_t result_len, const char* line, const 
  * the count so far is returned negated ("1 2 x 3" gives -2, "abc" 0). */
 VQ2_API int32_t NUMBEROFNUMBERS(const char* line, size_t line_len);
 /* Day number of date "YYYYMMDD" (its first 8 characters) on a 365-day calendar without leap
- * days: 1 January 2000 is day 1, 1 January 2001 day 366, earlier dates 0 or below (years
- * 0000 to 9999 give -729999 to 2920000). A February day above 28 counts as 28; other days
- * are not checked (31 April = 1 May). Blanks in a field are ignored, a blank field reads 0.
- * -1 when date_len is below 8, a field is no integer or the month is outside 1 to 12;
- * -1 is also the day number of 30 December 1999. */
+ * days: 1 January 2000 is day 1, 1 January 2001 day 366, earlier dates 0 or below (with days
+ * 01 to 31, years 0000 to 9999 give -729999 to 2920000). A February day above 28 counts as
+ * 28; any other day is counted on from the start of its month unchecked: 31 April is 1 May,
+ * day 00 the last day of the month before ("00000100" gives -730000), "99991299" gives
+ * 2920068. Each field is read as a signed integer ("-9990101" is 1 January of the year -999);
+ * blanks in a field are ignored, a blank field reads 0. -1 when date_len is below 8, a field
+ * is no integer or the month is outside 1 to 12; -1 is also the day number of 30 December
+ * 1999. */
 VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
 
 
@@ -353,8 +391,10 @@ VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
  * drives, "\\server\share" roots, "." and ".." steps. A ":" is no separator: "C:roads.dat"
  * has no folder. The extension runs from the last "." to the end when that "." follows the
  * last separator; the suffix of a name runs from its last "_". DOSPATH and FILEEXT to
- * FILEFOLDERPATH do not left-adjust path; REMOVEDOTDOT, ADDFOLDER, CLEANPATH, CORRECTSLASH,
- * FILE___EXT, FILENAMENO_ and FILENAMEPATHNO_ cut the path they work on at 1000 characters.
+ * FILEFOLDERPATH do not left-adjust path. REMOVEDOTDOT, ADDFOLDER, CLEANPATH and CORRECTSLASH
+ * cut the path they work on at 1000 characters. FILE___EXT and FILENAMENO_ take the name from
+ * the whole path and cut the name at 1000: FILENAMENO_ gives "roads" for a path of any length
+ * that ends in "\roads_v2.dat". FILENAMEPATHNO_ cuts the path without its extension at 1000.
  * A bare result in parentheses is the one for "C:\model\roads_v2_Max.DAT". */
 
 /* When drive is not blank and the second character of path is ":", the first character of
@@ -429,22 +469,29 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
  * msgPrefix blank, msgLine[0] is classified first: a leading ERROR, WARNING, CHECK or UNSTABLE
  * (upper case, column 1) and the number after it set msgSeverity 1 to 4 (else 0), msgNumber,
  * msgWikiLink and the counter of the word; with msgPrefix set, msgSeverity and msgNumber stay
- * those of the message before. msgLine[3] becomes the non-blank detail lines joined by "; ".
- * A message with msgSeverity not 0 gets its messages CSV line, whatever n is. The console and
- * the log get n empty lines and the message lines (the log also the wiki link); n -1: log
- * only; -2 or less: neither. The first message issued (here or by DMESSAGEXY) blanks every
- * text member still holding the NULs of the load, so a first DMESSAGECLEAR may be left out. */
+ * those of the message before. A message with msgSeverity not 0 gets its messages CSV line,
+ * whatever n is. Then msgLine[3] is replaced by msgDetail1, "; ", msgDetail2, "; " and
+ * msgDetail3, each detail without its trailing blanks and, when blank, left out together
+ * with the "; " before it: details "d1", "" and "d3" give "d1; d3", but "", "d2" and "d3" give
+ * "; d2; d3", and three blank details a blank line. The console and the log get n empty lines
+ * and the message lines (the log also the wiki link); n -1: log only; -2 or less: neither.
+ * The first message issued (here or by DMESSAGEXY) blanks every text member still holding the
+ * NULs of the load, so a first DMESSAGECLEAR may be left out. */
 VQ2_API void DMESSAGE(const int32_t* n);
 /* DMESSAGE for a message at (x, y), also drawn as a Text feature with its wiki link in a GIS
  * layer: ERROR, WARNING and UNSTABLE in msgLayerID, the others in msgCheckLayerID. Always
  * classified, and counted in the XY counters too. A position less than 1.0 from (msgX0,
  * msgY0), or not finite, counts as none: an ERROR, WARNING or CHECK then raises msgNoXYCount,
  * is placed at y = msgY0 - msgNoXYCount * msgDY (written back to y) and drawn only when msgDY
- * is above 0; other messages without a position are not drawn. Drawing into a layer that is
- * not an open output layer ends the run ("Should not be here gisWriteObject[gisID=0]"), and
- * no exported routine opens one: a host issues messages with no position while msgDY is 0.
- * Pass copies of msgX0 and msgY0, never the members themselves. n = -99: counted and drawn,
- * not printed, no CSV line. */
+ * is above 0; other messages without a position are not drawn. No exported routine opens a
+ * GIS layer, so a drawing ends the run before the message is printed or written to the CSV
+ * file, with a line that depends on the layer id: below 1, as msgLayerID and msgCheckLayerID
+ * are at load, "Should not be here gisWriteObject[gisID=0] - please contact <address>."; 1 to
+ * 100, "Should not be here [gisWriteObject] - please contact <address>." after an empty line;
+ * above 100, the id in place of 0 ("[gisID=101]"); <address> is the supportAddress setting.
+ * A host of the shared library therefore gives no position and keeps msgDY at 0: pass
+ * copies of msgX0 and msgY0, never the members themselves. n = -99: counted and drawn, not
+ * printed, no CSV line. */
 VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
 /* Blanks msgLine[0..3], msgPrefix, msgDetail1..3 and msgWikiLink, sets msgX and msgY to
  * -99999.0 and msgOneLine to 0; msgNumber, msgSeverity, the counters and the settings members
@@ -475,7 +522,13 @@ VQ2_API void DLINE(const int32_t* unit);
  *                          "SE" binary big-endian, each cut to what was written at close;
  *                          "DX" direct access read/write, 4-byte records (must exist)
  *   "IO"                   text, opened or created
- * Any other code opens nothing: "Unrecognised file type" is printed, unit keeps its value.
+ * Any other code opens nothing: the console line of the open note (below) goes on with
+ * "  Unrecognised file type <kind> file <name>". OPENFILE keeps unit as it was, but OPENFREE,
+ * OPENER, OPENAS, OPENPREFIX and OPENBASE set unit to the slot's unit all the same and leave
+ * the slot free: OPENFREE with kind "XX" sets unit to 10 (the tables as at load, no dynamic
+ * slot open), and the next OPENFREE is given 10 again. No result tells this failure from an
+ * open, so a host passes only the codes above; the one other failed open that returns is an
+ * "A " append to an existing file, which sets unit to 0.
  * description names the file when its name is asked for ("What is the <description> file
  * name?"); a blank one gives a general question.
  *
@@ -487,16 +540,22 @@ VQ2_API void DLINE(const int32_t* unit);
  * the file is missing). Other kinds open or create the name as given: "A " with log.txt
  * beside an existing LOG.TXT starts a new file.
  *
- * Each open writes "Trying to open (kind) file <name>...OK.  File Unit: <unit>" to the
- * console and the log as echoScreen, echoLog and verboseEcho say. A blank name, or a missing
+ * Each open writes an empty line and "Trying to open (<kind>) file <name>...", the kind
+ * without its trailing blank ("(I)"), then on the same line, once the file is open, "OK.  File
+ * Unit:" and the unit right-aligned in four columns ("OK.  File Unit:  10"), to the console and
+ * the log as echoScreen, echoLog and verboseEcho say. An "IO" open writes no "OK." part and
+ * leaves the line open: the next console text continues it. A blank name, or a missing
  * input (CHECK 0008 on the console and in the log), is asked for; a file already open on
  * another unit is offered for closing (not for inputs or kinds beginning with A or S); a
  * failed output open is retried, in window mode with its missing folder created as
  * autoCreateFolders says. The questions are console lines, or boxes when windowMode is set;
- * the end of the console input, a Cancel, or No in the box offering to close an open file
- * ends the run. An existing input or an "IO" file that cannot be opened ends the run with
- * "Unable to open file ...". Names are worked in 1000 characters: a longer name is never cut
- * and opened, the run ends with "File name too long - " and the routine's name.
+ * the end of the console input, Cancel in the box asking for a name, or No in the box offering
+ * to close an open file ends the run; Cancel in the box of a locked file or of a missing
+ * output folder stops the process without a text. An existing input or an "IO" file that
+ * cannot be opened stops the process with "Unable to open file ..." (its name, the unit and
+ * the reason) on the line of the open note. Names are worked in 1000 characters: a longer name
+ * is never cut and opened, the process stops with "File name too long - " and the routine's
+ * name.
  */
 
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
@@ -504,14 +563,15 @@ VQ2_API void DLINE(const int32_t* unit);
    windowMode, programName, simulationName, logUnit, the echo switches, the drive letters,
    autoCreateFolders, directRecl, promptOnExit and skipCloseOnExit take their first values,
    the other settings keep theirs. Optional: the tables hold these values (with m = 9) from
-   load. An n above 2147482647 ends the run with "Unit number too large - INITUNITS" and
+   load. An n above 2147482647 stops the process with "Unit number too large - INITUNITS" and
    changes nothing. */
 VQ2_API void INITUNITS(const int32_t* n);
 /* Opens fixed slot fileNumber (1 to 8) under its stored name on the slot's unit, and sets unit
    to that number (0 after a failed "A " append to an existing file); the name as used is
    stored back. mode counts only for a slot without a name: above 0 the name is asked for, else
-   the run ends through EXITS without a message. Ends the run with "Incorrect file number -
-   OPENER", or "File already opened - OPENER" when the slot is open. */
+   the run ends (EXITS) without a message of its own. A fileNumber outside 1 to 8 stops the
+   process with "Incorrect file number - OPENER", an open slot with "File already opened -
+   OPENER". */
 VQ2_API void OPENER(const int32_t* fileNumber, int32_t* unit, const char* kind,
                     const char* description, const int32_t* mode, size_t kind_len,
                     size_t description_len);
@@ -533,14 +593,17 @@ VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const
                       size_t kind_len, size_t prefix_len, size_t extension_len);
 /* Opens name on the first free dynamic slot and sets unit to its number (0 after a failed
    "A " append to an existing file). recordLength becomes the setting directRecl, the record
-   length of "DI" and "DE". A blank name ends the run with "Empty filename specified.
-   Bailing out. ..." (after Enter); so does a full table, with "No free file numbers.". */
+   length of "DI" and "DE". A blank name stops the process after an empty line, "Empty
+   filename specified.  Bailing out.  Please contact <address>." (<address>: the setting
+   supportAddress) and a wait for Enter ("Press Enter to Close", in window mode an OK box); a
+   full table stops it with "No free file numbers.". */
 VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
 /* Closes the file of a slot on this unit when the slot is open, with the note "...Closed File
-   Unit: <unit>" as the echo settings say, and sets unit to 0. Any other unit, also one opened
-   by OPENFILE alone, is left open and unchanged. Output that cannot be written at the close
-   is reported on the console, naming the file; the unit is closed all the same. */
+   Unit:" and the unit right-aligned in four columns ("...Closed File Unit:  10") as the echo
+   settings say, and sets unit to 0. Any other unit, also one opened by OPENFILE alone, is left
+   open and unchanged. Output that cannot be written at the close is reported on the console,
+   naming the file; the unit is closed all the same. */
 VQ2_API void CLOSER(int32_t* unit);
 /* Writes an empty line and "Closing all file units..." on the console and in the log, sets
    the setting logUnit to 0 and closes every open slot without notes, reporting output that
@@ -550,12 +613,12 @@ VQ2_API void CLOSEALL(void);
    extension in any letter case: 101 ".mif", 102 ".mid", 111 ".12da", 0 any other; 0 for a
    unit that is no dynamic slot's. */
 VQ2_API int32_t UNITTYPE(const int32_t* unit);
-/* Logical: fixed slot fileNumber has a name. A fileNumber outside 1 to 8 ends the run with
-   "Invalid file number - NAMED". */
+/* Logical: fixed slot fileNumber has a name. A fileNumber outside 1 to 8 stops the process
+   with "Invalid file number - NAMED". */
 VQ2_API int32_t NAMED(const int32_t* fileNumber);
 /* The first 80 characters of the name stored in fixed slot fileNumber: a longer name is cut
-   at 80 whatever name_len is. A fileNumber outside 1 to 8 ends the run with "Invalid file
-   number - GETNAM". */
+   at 80 whatever name_len is. A fileNumber outside 1 to 8 stops the process with
+   "Invalid file number - GETNAM". */
 VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
 /* Blanks the name of fixed slot fileNumber, which then has none (NAMED false); a file open on
    the slot stays open. A fileNumber outside 1 to 8 is ignored. */
@@ -568,7 +631,7 @@ VQ2_API void CLEARNAME(const int32_t* fileNumber);
    0 when an append to an existing file failed, else keeps its value. nameLength and mode are
    not used. A name typed at the prompt that name_len (or the 80 characters of the reply)
    cannot hold is asked for again; a name that would become longer than name_len in copy mode
-   ends the run. */
+   stops the process with "File name too long - OPENFILE". */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);
@@ -608,9 +671,12 @@ VQ2_API void GEO_SHIFT(const double* x, const double* y, const int32_t* n, const
                        const double* y0, const double* a, double* xo, double* yo);
 /* Writes the bounding box xmin..xmax, ymin..ymax of the n points and the cells it covers on a
  * grid of cell size s on both axes: columns imin..imax from x, rows jmin..jmax from y, the
- * cell of c being int(c / s) + 1 (int truncating toward zero), clamped to 0..ilim and
- * 0..jlim. The low end may be 0; points wholly beyond a limit give an empty window (min
- * above max). NaN coordinates are left out of the box. n below 1: nothing is written. */
+ * cell of c being int(c / s) + 1 (int truncating toward zero). imin and jmin are held at 0
+ * or above, imax at ilim and jmax at jlim or below, each on its own side only: points wholly
+ * beyond a limit give an empty window (min above max), and so do points at or below -2s on an
+ * axis, whose window ends below 0 (a single x of -1000 with s 10 gives imin 0 and imax -99).
+ * A NaN coordinate alone is left out of the box: the other coordinate of its point counts.
+ * n below 1: nothing is written. */
 VQ2_API void SET_SUB_GRID_AREA(const double* x, const double* y, const int32_t* n,
                                const double* s, const int32_t* jlim, const int32_t* ilim,
                                int32_t* jmin, int32_t* imin, int32_t* jmax, int32_t* imax,
@@ -677,10 +743,11 @@ VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy);
  * is a position x across the section and a bed elevation z, in one length unit. */
 
 /* Flow area, surface width and wetted length of the straight profile segment (x1, z1) to
- * (x2, z2) at water level wl. Only whether g > 0 matters: g <= 0 gives all 0, as does wl below
- * both ends; a level at an end's elevation counts that end as wet. With one end wet the wet
- * part runs from it to where wl meets the bed. Area and width take the sign of x2 - x1
- * (negative for a segment toward smaller x); wetted is a length, never negative. */
+ * (x2, z2) at water level wl. Of g only the test g <= 0 counts, which gives all 0; any other
+ * g, NaN too, counts as g > 0. wl below both ends gives all 0; a level at an end's elevation
+ * counts that end as wet. With one end wet the wet part runs from it to where wl meets the
+ * bed. Area and width take the sign of x2 - x1 (negative for a segment toward smaller x);
+ * wetted is a length, never negative. */
 VQ2_API void HYD_PARAM(const double* x1, const double* z1, const double* x2, const double* z2,
                        const double* wl, const double* g, double* area, double* width,
                        double* wetted);

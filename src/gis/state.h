@@ -145,7 +145,8 @@ inline constexpr int32_t kCsvFormat = -1;
 
 // The progress of a MapInfo layer's read: the objects that the type search has found in the
 // .mif since its Data line, whether the .mid records have been checked against them at the
-// end of the .mif, and the records read since the .mid was opened or last rewound.
+// end of the .mif, and the records read since the layer was opened, its header last read
+// (which does not rewind the .mid) or its .mid last rewound.
 struct MifPass {
   int64_t objects;
   bool checked;
