@@ -546,16 +546,16 @@ VQ2_API void DLINE(const int32_t* unit);
  * the log as echoScreen, echoLog and verboseEcho say. An "IO" open writes no "OK." part and
  * leaves the line open: the next console text continues it. A blank name, or a missing
  * input (CHECK 0008 on the console and in the log), is asked for; a file already open on
- * another unit is offered for closing (not for inputs or kinds beginning with A or S); a
- * failed output open is retried, in window mode with its missing folder created as
- * autoCreateFolders says. The questions are console lines, or boxes when windowMode is set;
- * the end of the console input, Cancel in the box asking for a name, or No in the box offering
- * to close an open file ends the run; Cancel in the box of a locked file or of a missing
- * output folder stops the process without a text. An existing input or an "IO" file that
- * cannot be opened stops the process with "Unable to open file ..." (its name, the unit and
- * the reason) on the line of the open note. Names are worked in 1000 characters: a longer name
- * is never cut and opened, the process stops with "File name too long - " and the routine's
- * name.
+ * another unit is offered for closing (not for inputs or kinds beginning with A or S), and a
+ * close that fails stops the process with "  Unable to close file."; a failed output open
+ * is retried, in window mode with its missing folder created as autoCreateFolders says. The
+ * questions are console lines, or boxes when windowMode is set; the end of the console
+ * input, Cancel in the box asking for a name, or No in the box offering to close an open file
+ * ends the run; Cancel in the box of a locked file or of a missing output folder stops the
+ * process without a text. An existing input or an "IO" file that cannot be opened stops the
+ * process with "Unable to open file ..." (its name, the unit and the reason) on the line of
+ * the open note. Names are worked in 1000 characters: a longer name is never cut and opened,
+ * the process stops with "File name too long - " and the routine's name.
  */
 
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
