@@ -17,9 +17,10 @@
  *    "Closing any unclosed GIS layers...", the GIS layers and the file units closed, then
  *    the exit prompt or "PROCESS EXITING WITHOUT PROMPT", as promptOnExit and
  *    skipCloseOnExit say. One that "stops the process" prints only its own text (or none)
- *    and ends it at once, without EXITS: no closing line and no prompt, whatever those
- *    settings say. Either way every file still open is closed as the process ends, its
- *    output written.
+ *    and ends it without EXITS: no closing line and no exit prompt, whatever those settings
+ *    say; only OPENFREE's blank name first waits for Enter (see there), promptOnExit false
+ *    too. Either way every file still open is closed as the process ends, its output
+ *    written.
  *  - The library is single-threaded: call it from one thread, one routine at a time.
  */
 #ifndef VELQUIN2_H
@@ -46,7 +47,7 @@ extern "C" {
  * DMESSAGE or DMESSAGEXY. Text members are blank-padded, not NUL-terminated.
  * ------------------------------------------------------------------------------------- */
 typedef struct VQ2_DMESSAGES {
-  int32_t msgLogUnit;        /*     0  log file unit; used when 1 or more            */
+  int32_t msgLogUnit;        /*     0  log file unit; used when 1 or more, see DMESSAGE */
   char msgLine[4][10000];    /*     4  main line, two continuation lines, summary    */
   /* msgPrefix: blank, the message is classified from line 1. A prefix that the host sets
    * is printed before line 1, a blank between, and DMESSAGE then classifies nothing: it
@@ -70,11 +71,16 @@ typedef struct VQ2_DMESSAGES {
   char msgDetail2[10000];    /* 50064                                                */
   char msgDetail3[10000];    /* 60064                                                */
   /* msgCsvUnit: the unit of the messages CSV file, opened by the host; used when 1 or more.
-   * Each message with msgSeverity not 0 adds a line and writes it out: msgNumber (5 columns,
-   * at least 4 digits: " 0060"), msgSeverity (2 columns), msgX and msgY (16 columns, 3
-   * decimals), then, each in double quotes with its quotes doubled, without trailing blanks
-   * and cut at 1000 characters: the message lines 1 to 3 joined by two blanks, msgDetail1,
-   * msgDetail2, msgDetail3 and msgWikiLink. */
+   * Each message with msgSeverity not 0 adds a line and writes it out, its items separated by
+   * commas: msgNumber (5 columns, at least 4 digits: " 0060", "-0005"), msgSeverity (2
+   * columns), msgX and msgY (16 columns, 3 decimals; NaN and the infinities as "NaN",
+   * "Infinity" and "-Infinity"), a number too wide for its columns written as asterisks; then,
+   * each in double quotes with its quotes doubled, without trailing blanks and cut at 1000
+   * characters, never inside a doubled quote (so a text can end at 999): the message,
+   * msgLine[0] (leading blanks kept) and msgLine[1] and msgLine[2], each of these two cut at
+   * 1000 characters and left-adjusted, joined by two blanks ("ERROR 0060 - a  line 2  line 3";
+   * a blank line 2 leaves four blanks), then msgDetail1, msgDetail2, msgDetail3 (leading
+   * blanks kept) and msgWikiLink. */
   int32_t msgCsvUnit;        /* 70064  see above                                     */
   int32_t reserved2;         /* 70068  never read or written by the library          */
   double msgX;               /* 70072                                                */
@@ -89,10 +95,10 @@ typedef struct VQ2_DMESSAGES {
    * layer before it is printed, and since no exported routine opens a layer, the drawing ends
    * the run ("Should not be here ...", see DMESSAGEXY) before the message reaches the
    * console, the log or the messages CSV file. The library issues its own messages that way
-   * (READLINE's ERROR 0201 and 0202, COMMANDLINE's WARNING 0060, the extractors' ERROR 0010
-   * and 0203), so even a warning after which the run would go on ends it. A host of the
-   * shared library therefore keeps msgDY at 0, its value at load (0 or less: a message
-   * without a position is not drawn). */
+   * (READLINE's ERROR 0201 and 0202, COMMANDLINE's WARNING 0060 and, with msgEqualsRequired,
+   * ERROR 0060, the extractors' ERROR 0010 and 0203), so even a warning after which the run
+   * would go on ends it. A host of the shared library therefore keeps msgDY at 0, its value
+   * at load (0 or less, or NaN: a message without a position is not drawn). */
   double msgX0;              /* 70168  origin of the column of non-located messages  */
   double msgY0;              /* 70176                                                */
   double msgDY;              /* 70184  spacing of that column; keep it at 0          */
@@ -137,22 +143,25 @@ VQ2_API int32_t VQ2GETTEXT(char* result, size_t result_len, const char* name, si
 /* ---- Control-file lines and commands ------------------------------------------------ */
 
 /* A routine that rewrites a line in place keeps only its first 10000 characters (the rest
- * comes back blank), and the flag tests search only those. A variable reference "<<NAME>>"
- * is substituted only when the library's variable table holds entries; no exported routine
- * fills it, so through this interface a reference stays in the line as written and raises
- * no error. A routine that fails issues its ERROR message without a position and ends the
- * run. Messages without a position are printed only while DMESSAGES.msgDY is 0: above 0 the
+ * comes back blank), and the flag tests search only those. A variable reference "<<NAME>>" is
+ * substituted only when the library's variable table holds entries; no exported routine fills
+ * it, so through this interface a reference stays in the line as written and raises no error.
+ * A routine that fails issues its ERROR message without a position and ends the run. Messages
+ * without a position are printed only while DMESSAGES.msgDY is not above 0: above 0 the
  * drawing of each ends the run first (see the record). */
 
 /* Copies s, cut or blank-padded, into exactly 256 characters at out (leading blanks kept):
  * out must hold at least 256 characters, whatever out_len says. */
 VQ2_API void SS256(char* out, const char* s, size_t out_len, size_t s_len);
-/* Reads the next line of the unit into line, removes its tabs, left-adjusts it, cuts it from
- * its first "#" or "!" (quotes do not protect) and substitutes its variables; a CR before the
- * line end is dropped. True when it has content: false for a blank line or one starting with
- * "#" or "!". There is no end-of-file result: reading past the last line ends the run
- * (ERROR 0202), so a host counts the lines first; any other failure, a unit not open
- * included, ends it with ERROR 0201. */
+/* Reads the next line of the unit, keeps its first line_len characters (at most 10000), then
+ * removes their tabs, left-adjusts them, cuts them from the first "#" or "!" (quotes do not
+ * protect) and substitutes their variables, into line; a CR before the line end is dropped.
+ * True when content is left: false for a blank line, one starting with "#" or "!", or one
+ * whose content begins beyond that cut ("        x" read into 6 characters). There is no
+ * end-of-file result: reading past the last line ends the run (ERROR 0202), so a host counts
+ * the lines first; so does reading from an "O ", "F " or "A " unit ("S " and "IO" units are
+ * read from their start). Any other failure, a unit not open included, ends it with ERROR
+ * 0201. */
 VQ2_API int32_t READLINE(const int32_t* unit, char* line, size_t line_len);
 /* True for a blank line or one whose first non-blank character is "#" or "!"; line is
  * left-adjusted in place, cut from its first "#" or "!" and its variables substituted.
@@ -173,20 +182,21 @@ VQ2_API int32_t FLAGEXISTS(const char* line, const char* flag, size_t line_len, 
  * leading blank kept: "Set X == 5" with flag "set x" gives " == 5"); not found: rest blank. */
 VQ2_API int32_t FLAGEXISTSRET(const char* line, const char* flag, char* rest, size_t line_len,
                               size_t flag_len, size_t rest_len);
-/* True when line contains "Read MI " or "Read GIS " followed by what without its trailing
- * blanks, case ignored (FLAGEXISTS). */
+/* True when line contains "Read MI " or "Read GIS " followed by what, without the trailing
+ * blanks of the whole, case ignored (FLAGEXISTS): with a blank what, "Read MI" alone counts,
+ * as in "Read MID". */
 VQ2_API int32_t READGIS(const char* line, const char* what, size_t line_len, size_t what_len);
 /* READGIS with "Write MI " or "Write GIS ". */
 VQ2_API int32_t WRITEGIS(const char* line, const char* what, size_t line_len, size_t what_len);
 /* READGIS with "Read MID " or "Read RowCol ". */
 VQ2_API int32_t READROWCOL(const char* line, const char* what, size_t line_len, size_t what_len);
 /* Splits line into command (the text before) and rest (the text after), both as written and
- * both always filled: at the first occurrence of delimiter, searched with its trailing
- * blanks; else (or with a blank delimiter) after position characters, taken within 0 to
- * line_len, but with position 0 and a non-blank delimiter the whole line is the command.
- * True when command contains keyword (FLAGEXISTS; "*" accepts any) and is not blank; a blank
- * command counts only when no delimiter was found and position is 0. Outputs may share line's
- * buffer. */
+ * both always filled: at the first occurrence of delimiter, searched with its trailing blanks;
+ * else (or with a blank delimiter) after position characters, taken within 0 to line_len, but
+ * with position 0 and a non-blank delimiter the whole line is the command. True when the text
+ * before, not cut to command_len, contains keyword (FLAGEXISTS; "*" accepts any) and is not
+ * blank; a blank command counts only when no delimiter was found and position is 0. Outputs
+ * may share line's buffer. */
 VQ2_API int32_t CHECKLINE(const char* line, const char* keyword, const char* delimiter,
                           const int32_t* position, char* rest, char* command, size_t line_len,
                           size_t keyword_len, size_t delimiter_len, size_t rest_len,
@@ -265,13 +275,14 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
 /* ---- Keyword and comma-separated values --------------------------------------------- */
 
 /* A value by keyword, else by position. The keyword, lower-cased, is searched in lower_line,
- * the lower-case copy of line with the same positions (first occurrence, also inside a
- * longer word: "x" is found in "max"); the value starts after the first "=" that follows it.
- * When keyword is blank or absent, comma-separated field n (1-based) of line is used. A value
- * or field ends at the next comma outside quotes; every quote character is removed and the
- * result left-adjusted. Lines are worked in 10000 characters. A keyword with no "=" after
- * it ends the run (ERROR 0203 "No "=" sign found after keyword"). The ERROR messages here
- * have no position: printed only while DMESSAGES.msgDY is 0 (see the record). */
+ * the lower-case copy of line with the same positions (first occurrence, also inside a longer
+ * word: "x" is found in "max"); the value starts after the first "=" that follows it. When
+ * keyword is blank or absent, comma-separated field n (1-based) of line is used. A value or
+ * field ends at the next comma outside quotes, where either quote character opens or closes
+ * them ("a'b, c" ends at its comma); every quote character is removed and the result
+ * left-adjusted. Lines are worked in 10000 characters. A keyword with no "=" after it ends the
+ * run (ERROR 0203 "No "=" sign found after keyword"). The ERROR messages here have no
+ * position: printed only while DMESSAGES.msgDY is not above 0 (see the record). */
 
 /* The value alone. Blank when it is empty, when n is below 1 or beyond the last field. */
 VQ2_API void EXTRACTSTRING(char* result, size_t result_len, const char* line,
@@ -285,8 +296,10 @@ VQ2_API void EXTRACTSTRINGREM(char* result, size_t result_len, const char* line,
                               size_t line_len, size_t lower_line_len, size_t keyword_len);
 /* EXTRACTINTEGER, EXTRACTREAL: the text of EXTRACTSTRING as an integer (sign and digits) or
  * a real (exponent E or D allowed); default_value when that text is blank. Blanks inside are
- * ignored ("1 000" is 1000) and a comma kept by quotes ends the number ("'1,5'" gives 1).
- * Any other text (a letter, NaN, "1.5" as integer, an integer beyond 32 bits) ends the run
+ * ignored ("1 000" is 1000), but not after the sign of an integer ("- 5" is -5 as a real), and
+ * a comma kept by quotes ends the number ("'1,5'" gives 1; "' ,5'" leaves no number, 0 as a
+ * real). Any other text (a letter, NaN, "1.5" as integer, an integer beyond 32 bits, a real
+ * beyond the double range such as 1e400, "- 5" or no number as an integer) ends the run
  * (ERROR 0010 "Could not convert"). */
 VQ2_API int32_t EXTRACTINTEGER(const char* line, const char* lower_line, const char* keyword,
                                const int32_t* n, const int32_t* default_value, size_t line_len,
@@ -299,7 +312,8 @@ VQ2_API double EXTRACTREAL(const char* line, const char* lower_line, const char*
  * characters. */
 
 /* The 1-based column of the first header field equal to name, case, quotes, tabs and outer
- * blanks ignored (ASAME); default_value when no field matches. */
+ * blanks ignored (ASAME); default_value when no field matches. The empty field after a last
+ * comma is not compared: a blank name in "a," gives default_value. */
 VQ2_API int32_t CSVCOLUMN(const char* header, const char* name, const int32_t* default_value,
                           size_t header_len, size_t name_len);
 /* Logical: true when field column of line (1-based; below 1 reads field 1) is a real number
@@ -313,11 +327,11 @@ VQ2_API int32_t CSVVALUE(const char* line, const int32_t* column, double* value,
 
 /* ---- Number to text ----------------------------------------------------------------- */
 
-/* Numbers as left-adjusted texts from a 20-character field (20 asterisks when a value does
- * not fit). n, ndec and nprec are taken within 0 to 20: below 0 as 0, above 20 as 20.
- * Reals are rounded in fixed point, never with an exponent: always with a point ("2."), a
- * "0" before the point below 1, and a "-" kept when a negative value rounds to zero ("-0.00",
- * "-0."). NaN gives "NaN", the infinities "Infinity" and "-Infinity". */
+/* Numbers as left-adjusted texts from a 20-character field (20 asterisks when a value does not
+ * fit). n, ndec and nprec are taken within 0 to 20: below 0 as 0, above 20 as 20. Reals are
+ * rounded in fixed point, never with an exponent: always with a point ("2."), a "0" before the
+ * point below 1, and a "-" kept when a negative value rounds to zero ("-0.00", "-0."), -0.0
+ * too. NaN gives "NaN", the infinities "Infinity" and "-Infinity". */
 
 /* i in decimal, with a "-" when negative ("-42"); every value fits.
  * AINTEGER8: the same for a 64-bit i. */
@@ -338,8 +352,8 @@ VQ2_API void AREAL(char* result, size_t result_len, const double* x);
  * 1e9, else 0: 123456.789 gives "123456.789", 1e-11 "0."; asterisks as for AREAL. */
 VQ2_API void AREAL8(char* result, size_t result_len, const double* x);
 /* x with exactly ndec decimals, trailing zeros kept: (3.14159, 2) gives "3.14", ndec 0 "3.".
- * An ndec of 19 or more always gives asterisks. AREALD8: the same. AREALD4: the same for a
- * 4-byte x, taken exactly (0.1 with 10 decimals gives "0.1000000015"). */
+ * An ndec of 19 or more gives asterisks for every finite x. AREALD8: the same. AREALD4: the
+ * same for a 4-byte x, taken exactly (0.1 with 10 decimals gives "0.1000000015"). */
 VQ2_API void AREALD(char* result, size_t result_len, const double* x, const int32_t* ndec);
 VQ2_API void AREALD8(char* result, size_t result_len, const double* x, const int32_t* ndec);
 VQ2_API void AREALD4(char* result, size_t result_len, const float* x, const int32_t* ndec);
@@ -362,8 +376,8 @@ VQ2_API void AREALDPREC0(char* result, size_t result_len, const double* x, const
  * are removed in place and line is cut to its first 10000 characters (the rest blanked). */
 VQ2_API int32_t NUMBEROFSUBSTRINGS(char* line, const char* separator, size_t line_len,
                                    size_t separator_len);
-/* Field n (1-based), left-adjusted, tabs kept; blank when n is below 1 or beyond the last
- * field, or when the field is empty. */
+/* Field n (1-based), cut to its first 10000 characters and then left-adjusted, tabs kept;
+ * blank when n is below 1 or beyond the last field, or when the field is empty. */
 VQ2_API void SUBSTRING(char* result, size_t result_len, const char* line, const char* separator,
                        const int32_t* n, size_t line_len, size_t separator_len);
 /* Number of values on line, separated by blanks, tabs or commas: any run of digits, "+",
@@ -373,13 +387,13 @@ VQ2_API void SUBSTRING(char* result, size_t result_len, const char* line, const 
 VQ2_API int32_t NUMBEROFNUMBERS(const char* line, size_t line_len);
 /* Day number of date "YYYYMMDD" (its first 8 characters) on a 365-day calendar without leap
  * days: 1 January 2000 is day 1, 1 January 2001 day 366, earlier dates 0 or below (with days
- * 01 to 31, years 0000 to 9999 give -729999 to 2920000). A February day above 28 counts as
- * 28; any other day is counted on from the start of its month unchecked: 31 April is 1 May,
- * day 00 the last day of the month before ("00000100" gives -730000), "99991299" gives
- * 2920068. Each field is read as a signed integer ("-9990101" is 1 January of the year -999);
- * blanks in a field are ignored, a blank field reads 0. -1 when date_len is below 8, a field
- * is no integer or the month is outside 1 to 12; -1 is also the day number of 30 December
- * 1999. */
+ * 01 to 31, years 0000 to 9999 give -729999 to 2920000). A February day above 28 counts as 28;
+ * any other day is counted on from the start of its month unchecked: 31 April is 1 May, day 00
+ * the last day of the month before ("00000100" gives -730000), "99991299" gives 2920068. Each
+ * field is read as a signed integer ("-9990101" is 1 January of the year -999); blanks in a
+ * field are ignored, a comma ends it ("2000012," gives 2), a blank field reads 0. -1 when
+ * date_len is below 8, a field is no integer or the month is outside 1 to 12; -1 is also the
+ * day number of 30 December 1999. */
 VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
 
 
@@ -391,10 +405,12 @@ VQ2_API int32_t NUMBEROFDAYS(const char* date, size_t date_len);
  * drives, "\\server\share" roots, "." and ".." steps. A ":" is no separator: "C:roads.dat"
  * has no folder. The extension runs from the last "." to the end when that "." follows the
  * last separator; the suffix of a name runs from its last "_". DOSPATH and FILEEXT to
- * FILEFOLDERPATH do not left-adjust path. REMOVEDOTDOT, ADDFOLDER, CLEANPATH and CORRECTSLASH
- * cut the path they work on at 1000 characters. FILE___EXT and FILENAMENO_ take the name from
- * the whole path and cut the name at 1000: FILENAMENO_ gives "roads" for a path of any length
- * that ends in "\roads_v2.dat". FILENAMEPATHNO_ cuts the path without its extension at 1000.
+ * FILEFOLDERPATH do not left-adjust path. REMOVEDOTDOT and CLEANPATH cut the path they work
+ * on at 1000 characters, ADDFOLDER its folder (leading blanks counted) and the joined path;
+ * CORRECTSLASH cuts its result, not the path it changes in place. FILE___EXT and FILENAMENO_
+ * take the name from the whole path and cut the name at 1000: FILENAMENO_ gives "roads" for a
+ * path of any length that ends in "\roads_v2.dat". FILENAMEPATHNO_ cuts the path without its
+ * extension at 1000, then takes the name from what is left.
  * A bare result in parentheses is the one for "C:\model\roads_v2_Max.DAT". */
 
 /* When drive is not blank and the second character of path is ":", the first character of
@@ -406,17 +422,20 @@ VQ2_API void CHANGEDRIVE(char* path, const char* drive, size_t path_len, size_t 
 VQ2_API void DOSPATH(char* result, size_t result_len, const char* path, size_t path_len);
 /* path resolved, then CORRECTSLASH: left-adjusted, every "/" made "\", each run of "\" made
  * single (none at all when the first pair starts at the 1st or 2nd character, as in a share),
- * "." steps dropped (a leading ".\" stays), each "..\" cancelling the folder name before it:
- * "C:\model\runs\..\gis\.\roads.dat" gives "C:\model\gis\roads.dat". A ".." with no folder
- * name before it (leading, or after "C:\", "\", "\\server\share\", "." or "..") stays; the
- * last step is never resolved ("a\b\.." stays as it is); "a\..\" gives blank. */
+ * "." steps dropped (a ".\" at the start or right after a drive "C:" stays), each "..\"
+ * cancelling the folder name before it: "C:\model\runs\..\gis\.\roads.dat" gives
+ * "C:\model\gis\roads.dat"; where a doubled "\" stays, the empty name inside it counts as a
+ * folder name ("\\srv\sh\a\\..\x" gives "\\srv\sh\a\x"). A ".." with no folder name before it
+ * (leading, or after "C:\", "\", "\\server\share\", "." or "..") stays; the last step is never
+ * resolved ("a\b\.." stays as it is); "a\..\" gives blank. */
 VQ2_API void REMOVEDOTDOT(char* result, size_t result_len, const char* path, size_t path_len);
 /* file placed in folder, with a "\" between them unless folder ends with a separator, then
  * REMOVEDOTDOT (and so CORRECTSLASH): "C:\model\runs" and "..\gis\roads.dat" give
  * "C:\model\gis\roads.dat". A file holding ":" or "\\" anywhere is absolute and stands alone
  * ("E:roads.dat" stays); a leading single "\" or a "//" is not ("\data\roads.dat" joins below
- * folder). A blank folder gives file alone, a blank file folder alone (each still through
- * REMOVEDOTDOT), both blank ".". */
+ * folder, and the "\" pair so made stays where REMOVEDOTDOT keeps pairs: "." and
+ * "\data\roads.dat" give ".\\data\roads.dat"). A blank folder gives file alone, a blank file
+ * folder alone (each still through REMOVEDOTDOT), both blank ".". */
 VQ2_API void ADDFOLDER(char* result, size_t result_len, const char* folder, const char* file,
                        size_t folder_len, size_t file_len);
 /* The extension with its ".", in lower case (".dat"); blank when no "." follows the last
@@ -425,11 +444,12 @@ VQ2_API void ADDFOLDER(char* result, size_t result_len, const char* folder, cons
 VQ2_API void FILEEXT(char* result, size_t result_len, const char* path, size_t path_len);
 VQ2_API void FILEEXTKC(char* result, size_t result_len, const char* path, size_t path_len);
 /* The suffix of FILENAME, from its last "_" to its end, in lower case ("_max"); blank when
- * the name has no "_". An "_" in the folder or the extension never counts. */
+ * the name has no "_". An "_" in the folder never counts, nor one in the extension unless
+ * FILENAME keeps that whole ("dir\._x" gives "_x"). */
 VQ2_API void FILE___EXT(char* result, size_t result_len, const char* path, size_t path_len);
 /* The name without folder and extension ("roads_v2_Max"); blank when path ends with a
- * separator. A name that begins with "." is kept whole after a separator ("dir\.cfg" gives
- * ".cfg") but is blank without one (".cfg" gives blank). */
+ * separator. A name that is all extension is kept whole after a separator ("dir\.cfg" gives
+ * ".cfg", whereas "dir\.a.b" gives ".a") but is blank without one (".cfg" gives blank). */
 VQ2_API void FILENAME(char* result, size_t result_len, const char* path, size_t path_len);
 /* Everything after the last separator ("roads_v2_Max.DAT"); the whole path when it has
  * none, blank when it ends with one. */
@@ -437,9 +457,9 @@ VQ2_API void FILENAMEEXT(char* result, size_t result_len, const char* path, size
 /* FILENAME cut before its last "_" ("roads_v2": only the last suffix goes); the whole name
  * when it has no "_", blank when it begins with its last "_" ("_x.dat"). */
 VQ2_API void FILENAMENO_(char* result, size_t result_len, const char* path, size_t path_len);
-/* path without its extension ("C:\model\roads_v2_Max"); unchanged when it has none. A name
- * that begins with "." counts as all extension after a separator ("dir\.cfg" gives "dir\")
- * but not without one (".cfg" stays). */
+/* path without its extension ("C:\model\roads_v2_Max"); unchanged when it has none or when
+ * the extension begins at the first character of path (".cfg" stays, whereas "dir\.cfg" gives
+ * "dir\" and " .cfg" blank). */
 VQ2_API void FILENAMEPATH(char* result, size_t result_len, const char* path, size_t path_len);
 /* FILENAMEPATH cut before the last "_" of its name ("C:\model\roads_v2"); unchanged when the
  * name has no "_" or the path begins with its last "_" ("_x.dat" gives "_x", whereas
@@ -467,31 +487,46 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
 
 /* Issues the message composed in DMESSAGES, then clears it as DMESSAGECLEAR does. With
  * msgPrefix blank, msgLine[0] is classified first: a leading ERROR, WARNING, CHECK or UNSTABLE
- * (upper case, column 1) and the number after it set msgSeverity 1 to 4 (else 0), msgNumber,
- * msgWikiLink and the counter of the word; with msgPrefix set, msgSeverity and msgNumber stay
- * those of the message before. A message with msgSeverity not 0 gets its messages CSV line,
- * whatever n is. Then msgLine[3] is replaced by msgDetail1, "; ", msgDetail2, "; " and
- * msgDetail3, each detail without its trailing blanks and, when blank, left out together
- * with the "; " before it: details "d1", "" and "d3" give "d1; d3", but "", "d2" and "d3" give
- * "; d2; d3", and three blank details a blank line. The console and the log get n empty lines
- * and the message lines (the log also the wiki link); n -1: log only; -2 or less: neither.
- * The first message issued (here or by DMESSAGEXY) blanks every text member still holding the
- * NULs of the load, so a first DMESSAGECLEAR may be left out. */
+ * (upper case, from column 1, also as the start of a longer word: "ERRORS") sets msgSeverity 1
+ * to 4 and raises the counter of the word (UNSTABLE has none), and the integer read from the 6
+ * characters after the word, 0 when none can be read there, sets msgNumber: "ERROR 0060 - x"
+ * gives 60, "ERROR 123456" 12345, "ERRORS 0060" 0. Any other line sets both to 0. msgWikiLink
+ * then becomes the setting wikiBaseAddress, "index.php?title=ORVANE_Message_" and msgNumber in
+ * at least 4 digits, cut at 64, or blank for a msgNumber below 1. With msgPrefix set,
+ * msgSeverity, msgNumber and msgWikiLink stay as they are. A message with msgSeverity not 0
+ * gets its messages CSV line, whatever n is. Then msgLine[3] is replaced by msgDetail1, "; ",
+ * msgDetail2, "; " and msgDetail3, each detail without its trailing blanks and, when blank,
+ * left out together with the "; " before it: details "d1", "" and "d3" give "d1; d3", but "",
+ * "d2" and "d3" give "; d2; d3", and three blank details a blank line. The console and the log
+ * (msgLogUnit) get n empty lines, line 1 (after msgPrefix and a blank when it is set) and each
+ * of lines 2 to 4 that is not blank, without trailing blanks; the log then "Wiki Link: " and
+ * msgWikiLink when that is not blank. With msgOneLine true the lines come as one, joined by
+ * two blanks, the log's ending in two blanks and the link. n -1: log only, without empty
+ * lines; -2 or less: neither. A failed write to the log is reported once on the console as
+ * "Unable to write to the log file "<name>": <reason>.  Later messages are shown on the
+ * console only.", one to the CSV file as "Unable to write to the messages CSV file "<name>":
+ * <reason>.  Later messages are not written to it."; that file then gets nothing more while it
+ * stays open on that unit. The first message issued (here or by DMESSAGEXY) blanks every text
+ * member that holds nothing but the NULs of the load. msgX and msgY hold their load value 0
+ * until DMESSAGECLEAR, so a host calls DMESSAGECLEAR once before its first message: else the
+ * CSV line of that message carries "0.000" for both, where later lines carry -99999.000, the
+ * value of no position. */
 VQ2_API void DMESSAGE(const int32_t* n);
 /* DMESSAGE for a message at (x, y), also drawn as a Text feature with its wiki link in a GIS
  * layer: ERROR, WARNING and UNSTABLE in msgLayerID, the others in msgCheckLayerID. Always
  * classified, and counted in the XY counters too. A position less than 1.0 from (msgX0,
  * msgY0), or not finite, counts as none: an ERROR, WARNING or CHECK then raises msgNoXYCount,
  * is placed at y = msgY0 - msgNoXYCount * msgDY (written back to y) and drawn only when msgDY
- * is above 0; other messages without a position are not drawn. No exported routine opens a
- * GIS layer, so a drawing ends the run before the message is printed or written to the CSV
- * file, with a line that depends on the layer id: below 1, as msgLayerID and msgCheckLayerID
- * are at load, "Should not be here gisWriteObject[gisID=0] - please contact <address>."; 1 to
- * 100, "Should not be here [gisWriteObject] - please contact <address>." after an empty line;
- * above 100, the id in place of 0 ("[gisID=101]"); <address> is the supportAddress setting.
- * A host of the shared library therefore gives no position and keeps msgDY at 0: pass
- * copies of msgX0 and msgY0, never the members themselves. n = -99: counted and drawn, not
- * printed, no CSV line. */
+ * is above 0; other messages without a position are not drawn. No exported routine opens a GIS
+ * layer, so a drawing ends the run before the message is printed or written to the CSV file,
+ * with a line that depends on the layer id: below 1, as msgLayerID and msgCheckLayerID are at
+ * load, "Should not be here gisWriteObject[gisID=0] - please contact <address>."; 1 to 100,
+ * "Should not be here [gisWriteObject] - please contact <address>." after an empty line; above
+ * 100, the id in place of 0 ("[gisID=101]"); <address> is the supportAddress setting. A
+ * message that is printed therefore has no position, and its CSV line carries msgX and msgY as
+ * they were, not (x, y). A host of the shared library gives no position and keeps msgDY at 0:
+ * pass copies of msgX0 and msgY0, never the members themselves. n = -99: counted and drawn,
+ * not printed, no CSV line. */
 VQ2_API void DMESSAGEXY(const int32_t* n, const double* x, double* y);
 /* Blanks msgLine[0..3], msgPrefix, msgDetail1..3 and msgWikiLink, sets msgX and msgY to
  * -99999.0 and msgOneLine to 0; msgNumber, msgSeverity, the counters and the settings members
@@ -501,7 +536,7 @@ VQ2_API void DMESSAGECLEAR(void);
  * msgNoXYCount and all else keep their values. */
 VQ2_API void DMESSAGERESETCOUNTERS(void);
 /* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when
- * it is 1 or more. */
+ * it is 1 or more and open; any other unit gets nothing, without a message. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -522,13 +557,15 @@ VQ2_API void DLINE(const int32_t* unit);
  *                          "SE" binary big-endian, each cut to what was written at close;
  *                          "DX" direct access read/write, 4-byte records (must exist)
  *   "IO"                   text, opened or created
- * Any other code opens nothing: the console line of the open note (below) goes on with
- * "  Unrecognised file type <kind> file <name>". OPENFILE keeps unit as it was, but OPENFREE,
- * OPENER, OPENAS, OPENPREFIX and OPENBASE set unit to the slot's unit all the same and leave
- * the slot free: OPENFREE with kind "XX" sets unit to 10 (the tables as at load, no dynamic
- * slot open), and the next OPENFREE is given 10 again. No result tells this failure from an
- * open, so a host passes only the codes above; the one other failed open that returns is an
- * "A " append to an existing file, which sets unit to 0.
+ * Any other code opens nothing: the console gets
+ * "  Unrecognised file type <kind> file <name>", the kind cut or blank-padded to 2 characters
+ * and the name as used to 80, whatever echoScreen says, on the line of the open note (below)
+ * when that is shown. OPENFILE keeps unit as it was, but OPENFREE, OPENER, OPENAS, OPENPREFIX
+ * and OPENBASE set unit to the slot's unit all the same and leave the slot free: OPENFREE with
+ * kind "XX" sets unit to 10 (the tables as at load, no dynamic slot open), and the next
+ * OPENFREE is given 10 again. No result tells this failure from an open, so a host passes only
+ * the codes above; the one other failed open that returns is an "A " append to an existing
+ * file, which sets unit to 0.
  * description names the file when its name is asked for ("What is the <description> file
  * name?"); a blank one gives a general question.
  *
@@ -541,21 +578,23 @@ VQ2_API void DLINE(const int32_t* unit);
  * beside an existing LOG.TXT starts a new file.
  *
  * Each open writes an empty line and "Trying to open (<kind>) file <name>...", the kind
- * without its trailing blank ("(I)"), then on the same line, once the file is open, "OK.  File
- * Unit:" and the unit right-aligned in four columns ("OK.  File Unit:  10"), to the console and
- * the log as echoScreen, echoLog and verboseEcho say. An "IO" open writes no "OK." part and
- * leaves the line open: the next console text continues it. A blank name, or a missing
- * input (CHECK 0008 on the console and in the log), is asked for; a file already open on
- * another unit is offered for closing (not for inputs or kinds beginning with A or S), and a
- * close that fails stops the process with "  Unable to close file."; a failed output open
- * is retried, in window mode with its missing folder created as autoCreateFolders says. The
- * questions are console lines, or boxes when windowMode is set; the end of the console
- * input, Cancel in the box asking for a name, or No in the box offering to close an open file
- * ends the run; Cancel in the box of a locked file or of a missing output folder stops the
- * process without a text. An existing input or an "IO" file that cannot be opened stops the
- * process with "Unable to open file ..." (its name, the unit and the reason) on the line of
- * the open note. Names are worked in 1000 characters: a longer name is never cut and opened,
- * the process stops with "File name too long - " and the routine's name.
+ * without its trailing blank ("(I)"), then on the same line, once the file is open,
+ * "OK.  File Unit:" and the unit right-aligned in four columns ("OK.  File Unit:  10"; "****"
+ * from 10000 on and below -999), to the console and the log as echoScreen, echoLog and
+ * verboseEcho say. An "IO" open writes no "OK." part and leaves the line open on the console
+ * and in the log: the next text there continues it. A blank name, or a missing input (CHECK
+ * 0008 on the console and in the log), is asked for; a file already open, on any unit and also
+ * under a name that differs in letter case alone, is offered for closing (not for inputs or
+ * kinds beginning with A or S), and a close that fails stops the process with
+ * "  Unable to close file."; a failed output open is retried, in window mode with its missing
+ * folder created as autoCreateFolders says. The questions are console lines, or boxes when
+ * windowMode is set; the end of the console input, Cancel in the box asking for a name, or No
+ * in the box offering to close an open file ends the run; Cancel in the box of a locked file
+ * or of a missing output folder stops the process without a text. An existing input or an "IO"
+ * file that cannot be opened stops the process with "Unable to open file ..." (its name, the
+ * unit and the reason) on the line of the open note. Names are worked in 1000 characters: a
+ * longer name is never cut and opened, the process stops with "File name too long - " and the
+ * routine's name.
  */
 
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
@@ -591,19 +630,21 @@ VQ2_API void OPENPREFIX(const int32_t* fileNumber, int32_t* unit, const char* ki
    and 4 of extension count, blanks dropped: ".12da" gives ".12d". */
 VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const char* extension,
                       size_t kind_len, size_t prefix_len, size_t extension_len);
-/* Opens name on the first free dynamic slot and sets unit to its number (0 after a failed
-   "A " append to an existing file). recordLength becomes the setting directRecl, the record
-   length of "DI" and "DE". A blank name stops the process after an empty line, "Empty
-   filename specified.  Bailing out.  Please contact <address>." (<address>: the setting
-   supportAddress) and a wait for Enter ("Press Enter to Close", in window mode an OK box); a
-   full table stops it with "No free file numbers.". */
+/* Opens name on the first free dynamic slot and sets unit to its number (0 after a failed "A "
+   append to an existing file). recordLength becomes the setting directRecl, the record length
+   of this and later "DI" and "DE" opens, whatever the kind; a "DI" or "DE" open with 0 or less
+   stops the process ("Unable to open file ..."). So a host that opens text passes the length
+   its next direct open needs, or 4, the load value. A blank name stops the process after an
+   empty line, "Empty filename specified.  Bailing out.  Please contact <address>." (<address>:
+   the setting supportAddress) and a wait for Enter ("Press Enter to Close", in window mode an
+   OK box); a full table stops it with "No free file numbers.". */
 VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
 /* Closes the file of a slot on this unit when the slot is open, with the note "...Closed File
-   Unit:" and the unit right-aligned in four columns ("...Closed File Unit:  10") as the echo
-   settings say, and sets unit to 0. Any other unit, also one opened by OPENFILE alone, is left
-   open and unchanged. Output that cannot be written at the close is reported on the console,
-   naming the file; the unit is closed all the same. */
+   Unit:" and the unit as in the open note ("...Closed File Unit:  10") as the echo settings
+   say, and sets unit to 0. Any other unit, also one opened by OPENFILE alone, is left open and
+   unchanged. Output that cannot be written at the close is reported on the console, naming the
+   file; the unit is closed all the same. */
 VQ2_API void CLOSER(int32_t* unit);
 /* Writes an empty line and "Closing all file units..." on the console and in the log, sets
    the setting logUnit to 0 and closes every open slot without notes, reporting output that
@@ -623,15 +664,16 @@ VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
 /* Blanks the name of fixed slot fileNumber, which then has none (NAMED false); a file open on
    the slot stays open. A fileNumber outside 1 to 8 is ignored. */
 VQ2_API void CLEARNAME(const int32_t* fileNumber);
-/* The general open routine on a unit of the caller's choice (a file still open on it is
-   closed first), outside the slot tables: CLOSER and CLOSEALL do not close it. A blank name is
-   asked for; name receives the name as used (cleaned, a drive letter it has replaced by
-   inputDrive or outputDrive except in ".log" names, slashes turned as forwardSlashSwitch says,
-   an output moved below copyRoot in copy mode). logUnit is the log of the notes. unit becomes
-   0 when an append to an existing file failed, else keeps its value. nameLength and mode are
-   not used. A name typed at the prompt that name_len (or the 80 characters of the reply)
-   cannot hold is asked for again; a name that would become longer than name_len in copy mode
-   stops the process with "File name too long - OPENFILE". */
+/* The general open routine on a unit of the caller's choice (another file still open on it is
+   closed first), outside the slot tables: CLOSER and CLOSEALL do not close it, and on a unit
+   of the tables (2 to 1009 at load) the next open of that unit's slot closes it without a
+   note. A blank name is asked for; name receives the name as used (cleaned, a drive letter it
+   has replaced by inputDrive or outputDrive except in ".log" names, slashes turned as
+   forwardSlashSwitch says, an output moved below copyRoot in copy mode). logUnit is the log of
+   the notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
+   nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
+   characters of the reply) cannot hold is asked for again; a name that would become longer
+   than name_len in copy mode stops the process with "File name too long - OPENFILE". */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);
@@ -652,11 +694,13 @@ VQ2_API int32_t LENSL(char* s, size_t s_len);
 /* ---- Geometry: primitives, hydraulic parameters, point in polygon, interpolation ---- */
 
 /* Primitives. Points are pairs of doubles; a line or segment runs from point 1 to 2. Tests of
- * sides and intersections are exact: no tolerance unless one is named. */
+ * sides and intersections take no tolerance unless one is named. They are computed in doubles,
+ * so where coordinates differ greatly in size, rounding can put a point that lies on a line
+ * off it, or one just off it on it. */
 
 /* Angle in degrees, 0 to 180, between the directions of line A (point 1 to 2) and line B
  * (point 3 to 4); unsigned, so 90 whichever way B turns from A, 180 for opposite directions.
- * A line of zero length points along +x. */
+ * A line of zero length points along +x (along -x when its x runs from 0 to -0). */
 VQ2_API double ANGLE2D(const double* x1, const double* y1, const double* x2, const double* y2,
                        const double* x3, const double* y3, const double* x4, const double* y4);
 /* Distance of the two points; exactly 0 when both coordinate differences are below 1e-6. */
@@ -701,8 +745,8 @@ VQ2_API double SAME_SIDE_8(const double* x1, const double* y1, const double* x2,
  * it lies left of it or exactly on it. */
 VQ2_API int32_t POINT_POSITION_8(const double* x1, const double* y1, const double* x2,
                                  const double* y2, const double* xp, const double* yp);
-/* True when the point (xp, yp) lies exactly on the unbounded line through points 1 and 2;
- * always true when points 1 and 2 coincide. */
+/* True when the point (xp, yp) tests as lying on the unbounded line through points 1 and 2
+ * (see above); always true when points 1 and 2 coincide and the point is finite. */
 VQ2_API int32_t INTERSECT_POINT(const double* x1, const double* y1, const double* x2,
                                 const double* y2, const double* xp, const double* yp);
 /* True when the segments 1-2 and 3-4 cross or touch (an end point on the other segment
@@ -747,7 +791,8 @@ VQ2_API double VECTOR_MAGNITUDE(const double* vx, const double* vy);
  * g, NaN too, counts as g > 0. wl below both ends gives all 0; a level at an end's elevation
  * counts that end as wet. With one end wet the wet part runs from it to where wl meets the
  * bed. Area and width take the sign of x2 - x1 (negative for a segment toward smaller x);
- * wetted is a length, never negative. */
+ * wetted is a length, never negative, and exactly 0 when the wet part's x and z extents are
+ * both below 1e-6 (as DISTANCE); area and width are not snapped. */
 VQ2_API void HYD_PARAM(const double* x1, const double* z1, const double* x2, const double* z2,
                        const double* wl, const double* g, double* area, double* width,
                        double* wetted);
@@ -771,8 +816,9 @@ VQ2_API double CIRCLE_WIDTH(const double* r, const double* d);
  * boundary an odd number of times, so holes, and areas that two rings cover, are outside. On
  * the boundary the crossing rules decide: on an axis-parallel rectangle only the left side is
  * inside, the corners are outside. Fewer than 3 vertices: false. An empty part-end list, or
- * one used up while rings follow, ends the run with "Invalid number of polygons in region
- * sent to inside_polygon routine [1] - contact" and the support address. */
+ * one used up while three or more vertices follow the last ring's copy of its second vertex,
+ * ends the run with an empty line and "Invalid number of polygons in region sent to
+ * inside_polygon routine [1] - contact <address>" (<address>: the setting supportAddress). */
 VQ2_API int32_t INSIDE_POLYGON(const double* x, const double* y, const double* px,
                                const double* py, const int32_t* n, const double* xmin,
                                const int32_t* pend, const int32_t* np);
@@ -783,9 +829,11 @@ VQ2_API int32_t INSIDE_POLYGON_8(const double* x, const double* y, const double*
 
 /* Interpolation at (x, y) from the corners tx(3), ty(3) of a triangle V1, V2, V3 and their
  * values tz(3): along V1V2 to the point P' where the line from V3 through (x, y) meets it,
- * then along V3P'. Linear inside the triangle; the point is not checked to lie inside, and
- * outside it the result is not a linear extrapolation (distances are unsigned). -99999 marks
- * a value that could not be interpolated. */
+ * then along V3P'. Linear inside the triangle down to lengths of 1e-6: a side V1V2 or a reach
+ * V3P' shorter than that takes the value halfway, and INTERPOLATE_TRIANGLE takes distances as
+ * DISTANCE does. The point is not checked to lie inside, and outside it the result is in
+ * general not a linear extrapolation (distances are unsigned). -99999 marks a value that
+ * could not be interpolated. */
 
 /* True with the value in z; false with z = -99999 when the line from V3 through the point is
  * parallel to V1V2 (also when V1V2 is vertical and the point is V3). */
@@ -796,7 +844,8 @@ VQ2_API int32_t INTERPOLATE_TRIANGLE_8(const double* x, const double* y, const d
                                        const double* ty, const double* tz, double* z);
 /* The same interpolation without a result, for a point inside a proper triangle: z is always
  * written, -99999 when the line from V3 through the point has the slope of V1V2 (when both
- * are vertical P' is taken as V1). Distances are not snapped to 0 below 1e-6. */
+ * are vertical P' is taken as V1). Distances are not snapped to 0 below 1e-6; the halfway
+ * rule holds. */
 VQ2_API void INTERPOLATE_TRIANGLE_NO_CHECKS(const double* x, const double* y, const double* tx,
                                             const double* ty, const double* tz, double* z);
 /* The value z at (x, y) in an element of n = 3 or 4 corners ex(n), ey(n) with values ez(n);
