@@ -75,12 +75,12 @@ typedef struct VQ2_DMESSAGES {
    * commas: msgNumber (5 columns, at least 4 digits: " 0060", "-0005"), msgSeverity (2
    * columns), msgX and msgY (16 columns, 3 decimals; NaN and the infinities as "NaN",
    * "Infinity" and "-Infinity"), a number too wide for its columns written as asterisks; then,
-   * each in double quotes with its quotes doubled, without trailing blanks and cut at 1000
-   * characters, never inside a doubled quote (so a text can end at 999): the message,
-   * msgLine[0] (leading blanks kept) and msgLine[1] and msgLine[2], each of these two cut at
-   * 1000 characters and left-adjusted, joined by two blanks ("ERROR 0060 - a  line 2  line 3";
-   * a blank line 2 leaves four blanks), then msgDetail1, msgDetail2, msgDetail3 (leading
-   * blanks kept) and msgWikiLink. */
+   * each in double quotes with its quotes doubled, its trailing blanks dropped, then cut at
+   * 1000 characters (so a cut text can end in blanks), never inside a doubled quote (so it can
+   * end at 999): the message, msgLine[0] (leading blanks kept) and msgLine[1] and msgLine[2],
+   * each of these two cut at 1000 characters and left-adjusted, joined by two blanks
+   * ("ERROR 0060 - a  line 2  line 3"; a blank line 2 leaves four blanks), then msgDetail1,
+   * msgDetail2, msgDetail3 (leading blanks kept) and msgWikiLink. */
   int32_t msgCsvUnit;        /* 70064  see above                                     */
   int32_t reserved2;         /* 70068  never read or written by the library          */
   double msgX;               /* 70072                                                */
@@ -279,10 +279,11 @@ VQ2_API int32_t ASAMECS(const char* a, const char* b, size_t a_len, size_t b_len
  * word: "x" is found in "max"); the value starts after the first "=" that follows it. When
  * keyword is blank or absent, comma-separated field n (1-based) of line is used. A value or
  * field ends at the next comma outside quotes, where either quote character opens or closes
- * them ("a'b, c" ends at its comma); every quote character is removed and the result
- * left-adjusted. Lines are worked in 10000 characters. A keyword with no "=" after it ends the
- * run (ERROR 0203 "No "=" sign found after keyword"). The ERROR messages here have no
- * position: printed only while DMESSAGES.msgDY is not above 0 (see the record). */
+ * them: in a'b, c the ' opens them and the value is "ab, c", in a"b', c the ' closes what
+ * the " opened and it is "ab"; every quote character is removed and the result left-adjusted.
+ * Lines are worked in 10000 characters. A keyword with no "=" after it ends the run (ERROR
+ * 0203 "No "=" sign found after keyword"). The ERROR messages here have no position: printed
+ * only while DMESSAGES.msgDY is not above 0 (see the record). */
 
 /* The value alone. Blank when it is empty, when n is below 1 or beyond the last field. */
 VQ2_API void EXTRACTSTRING(char* result, size_t result_len, const char* line,
@@ -429,11 +430,11 @@ VQ2_API void DOSPATH(char* result, size_t result_len, const char* path, size_t p
  * (leading, or after "C:\", "\", "\\server\share\", "." or "..") stays; the last step is never
  * resolved ("a\b\.." stays as it is); "a\..\" gives blank. */
 VQ2_API void REMOVEDOTDOT(char* result, size_t result_len, const char* path, size_t path_len);
-/* file placed in folder, with a "\" between them unless folder ends with a separator, then
- * REMOVEDOTDOT (and so CORRECTSLASH): "C:\model\runs" and "..\gis\roads.dat" give
- * "C:\model\gis\roads.dat". A file holding ":" or "\\" anywhere is absolute and stands alone
- * ("E:roads.dat" stays); a leading single "\" or a "//" is not ("\data\roads.dat" joins below
- * folder, and the "\" pair so made stays where REMOVEDOTDOT keeps pairs: "." and
+/* file placed in folder, with a "\" between them unless folder, before its cut, ends with a
+ * separator, then REMOVEDOTDOT (and so CORRECTSLASH): "C:\model\runs" and "..\gis\roads.dat"
+ * give "C:\model\gis\roads.dat". A file holding ":" or "\\" anywhere is absolute and stands
+ * alone ("E:roads.dat" stays); a leading single "\" or a "//" is not ("\data\roads.dat" joins
+ * below folder, and the "\" pair so made stays where REMOVEDOTDOT keeps pairs: "." and
  * "\data\roads.dat" give ".\\data\roads.dat"). A blank folder gives file alone, a blank file
  * folder alone (each still through REMOVEDOTDOT), both blank ".". */
 VQ2_API void ADDFOLDER(char* result, size_t result_len, const char* folder, const char* file,
@@ -505,12 +506,12 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
  * lines; -2 or less: neither. A failed write to the log is reported once on the console as
  * "Unable to write to the log file "<name>": <reason>.  Later messages are shown on the
  * console only.", one to the CSV file as "Unable to write to the messages CSV file "<name>":
- * <reason>.  Later messages are not written to it."; that file then gets nothing more while it
- * stays open on that unit. The first message issued (here or by DMESSAGEXY) blanks every text
- * member that holds nothing but the NULs of the load. msgX and msgY hold their load value 0
- * until DMESSAGECLEAR, so a host calls DMESSAGECLEAR once before its first message: else the
- * CSV line of that message carries "0.000" for both, where later lines carry -99999.000, the
- * value of no position. */
+ * <reason>.  Later messages are not written to it."; that file then gets nothing more while
+ * that unit holds a file of its name, also after it is closed and opened again there. The
+ * first message issued (here or by DMESSAGEXY) blanks every text member that holds nothing but
+ * the NULs of the load. msgX and msgY hold their load value 0 until DMESSAGECLEAR, so a host
+ * calls DMESSAGECLEAR once before its first message: else the CSV line of that message carries
+ * "0.000" for both, where later lines carry -99999.000, the value of no position. */
 VQ2_API void DMESSAGE(const int32_t* n);
 /* DMESSAGE for a message at (x, y), also drawn as a Text feature with its wiki link in a GIS
  * layer: ERROR, WARNING and UNSTABLE in msgLayerID, the others in msgCheckLayerID. Always
@@ -535,8 +536,9 @@ VQ2_API void DMESSAGECLEAR(void);
 /* Sets msgErrorCount, msgWarningCount, msgCheckCount and their three XY counters to 0;
  * msgNoXYCount and all else keep their values. */
 VQ2_API void DMESSAGERESETCOUNTERS(void);
-/* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when
- * it is 1 or more and open; any other unit gets nothing, without a message. */
+/* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when it
+ * is 1 or more and open for writing; any other unit gets nothing, without a message, but when
+ * it is msgLogUnit the failed write is reported as in DMESSAGE. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -583,18 +585,20 @@ VQ2_API void DLINE(const int32_t* unit);
  * from 10000 on and below -999), to the console and the log as echoScreen, echoLog and
  * verboseEcho say. An "IO" open writes no "OK." part and leaves the line open on the console
  * and in the log: the next text there continues it. A blank name, or a missing input (CHECK
- * 0008 on the console and in the log), is asked for; a file already open, on any unit and also
- * under a name that differs in letter case alone, is offered for closing (not for inputs or
- * kinds beginning with A or S), and a close that fails stops the process with
- * "  Unable to close file."; a failed output open is retried, in window mode with its missing
- * folder created as autoCreateFolders says. The questions are console lines, or boxes when
- * windowMode is set; the end of the console input, Cancel in the box asking for a name, or No
- * in the box offering to close an open file ends the run; Cancel in the box of a locked file
- * or of a missing output folder stops the process without a text. An existing input or an "IO"
- * file that cannot be opened stops the process with "Unable to open file ..." (its name, the
- * unit and the reason) on the line of the open note. Names are worked in 1000 characters: a
- * longer name is never cut and opened, the process stops with "File name too long - " and the
- * routine's name.
+ * 0008 on the console and in the log), is asked for; a file already open on any unit, or, when
+ * the name is not found as written, one whose name differs from it in letter case alone, is
+ * offered for closing (not for inputs or kinds beginning with A or S), and a close that fails
+ * stops the process with "  Unable to close file."; a failed output open is retried, in window
+ * mode with its missing folder created as autoCreateFolders says. The questions are console
+ * lines, or boxes when windowMode is set; the end of the console input, Cancel in the box
+ * asking for a name, or No in the box offering to close an open file ends the run; Cancel in
+ * the box of a locked file or of a missing output folder stops the process without a text. An
+ * existing input or an "IO" file that cannot be opened stops the process with
+ * "Unable to open file ..." (its name, the unit and the reason) on the line of the open note.
+ * Names are worked in 1000 characters: a longer name is never cut and opened, the process
+ * stops with "File name too long - " and the routine's name, or with
+ * "File name too long - OPENFILE" when copy mode moves an output name beyond that, whichever
+ * routine opens it.
  */
 
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
@@ -746,7 +750,8 @@ VQ2_API double SAME_SIDE_8(const double* x1, const double* y1, const double* x2,
 VQ2_API int32_t POINT_POSITION_8(const double* x1, const double* y1, const double* x2,
                                  const double* y2, const double* xp, const double* yp);
 /* True when the point (xp, yp) tests as lying on the unbounded line through points 1 and 2
- * (see above); always true when points 1 and 2 coincide and the point is finite. */
+ * (see above); always true when points 1 and 2 coincide and the differences of the point's
+ * coordinates from theirs are finite. */
 VQ2_API int32_t INTERSECT_POINT(const double* x1, const double* y1, const double* x2,
                                 const double* y2, const double* xp, const double* yp);
 /* True when the segments 1-2 and 3-4 cross or touch (an end point on the other segment
@@ -830,10 +835,11 @@ VQ2_API int32_t INSIDE_POLYGON_8(const double* x, const double* y, const double*
 /* Interpolation at (x, y) from the corners tx(3), ty(3) of a triangle V1, V2, V3 and their
  * values tz(3): along V1V2 to the point P' where the line from V3 through (x, y) meets it,
  * then along V3P'. Linear inside the triangle down to lengths of 1e-6: a side V1V2 or a reach
- * V3P' shorter than that takes the value halfway, and INTERPOLATE_TRIANGLE takes distances as
- * DISTANCE does. The point is not checked to lie inside, and outside it the result is in
- * general not a linear extrapolation (distances are unsigned). -99999 marks a value that
- * could not be interpolated. */
+ * V3P' shorter than that takes the value halfway, and INTERPOLATE_TRIANGLE takes every
+ * distance as DISTANCE does (0 when both coordinate differences are below 1e-6), which is not
+ * linear that close to V1 or V3. The point is not checked to lie inside, and outside it the
+ * result is in general not a linear extrapolation (distances are unsigned). -99999 marks a
+ * value that could not be interpolated. */
 
 /* True with the value in z; false with z = -99999 when the line from V3 through the point is
  * parallel to V1V2 (also when V1V2 is vertical and the point is V3). */
