@@ -27,6 +27,7 @@ using platform::BoxIcon;
 using platform::ByteOrder;
 using platform::FileAccess;
 using platform::FileForm;
+using platform::FileLock;
 using platform::FileStatus;
 
 // ---- Open-kind codes -------------------------------------------------------------------------
@@ -42,7 +43,10 @@ struct KindRow {
   FileAccess access;
   ByteOrder order = ByteOrder::Little;
   Record record = Record::None;
-  bool shared = false;
+  // Outputs that others may have open too hold the file shared, the others exclusively, so
+  // that another program of the library cannot empty or overwrite it while it is written;
+  // inputs and "IO" take no lock and never wait.
+  FileLock lock = FileLock::None;
   bool buffered = false;    // buffered with outputBlockSize when that is above 0
   bool cutAtClose = false;  // opened without replacing: cut to the written size at close
   bool readOnly = false;
@@ -60,27 +64,29 @@ constexpr auto kSeq = FileAccess::Sequential;
 constexpr auto kApp = FileAccess::Append;
 constexpr auto kDir = FileAccess::Direct;
 constexpr auto kBig = ByteOrder::Big;
+constexpr auto kShared = FileLock::Shared;
+constexpr auto kAlone = FileLock::Exclusive;
 
 // clang-format off
 constexpr KindRow kKinds[] = {
-    {.code = "I ", .group = kIn, .status = kOld, .form = kFmt, .access = kSeq, .shared = true, .readOnly = true},
+    {.code = "I ", .group = kIn, .status = kOld, .form = kFmt, .access = kSeq, .readOnly = true},
     {.code = "UI", .group = kIn, .status = kOld, .form = kUnf, .access = kSeq},
     {.code = "BI", .group = kIn, .status = kOld, .form = kBin, .access = kSeq},
     {.code = "BE", .group = kIn, .status = kOld, .form = kBin, .access = kSeq, .order = kBig},
     {.code = "DI", .group = kIn, .status = kOld, .form = kBin, .access = kDir, .record = Record::Setting},
     {.code = "DE", .group = kIn, .status = kOld, .form = kBin, .access = kDir, .order = kBig, .record = Record::Setting},
-    {.code = "O ", .group = kOut, .status = kNew, .form = kFmt, .access = kSeq, .buffered = true},
-    {.code = "F ", .group = kOut, .status = kNew, .form = kFmt, .access = kSeq, .buffered = true},
-    {.code = "UO", .group = kOut, .status = kNew, .form = kUnf, .access = kSeq},
-    {.code = "BO", .group = kOut, .status = kNew, .form = kBin, .access = kSeq},
-    {.code = "BN", .group = kOut, .status = kNew, .form = kBin, .access = kSeq, .order = kBig},
-    {.code = "A ", .group = kOut, .status = kAny, .form = kFmt, .access = kApp, .shared = true},
-    {.code = "AB", .group = kOut, .status = kAny, .form = kBin, .access = kApp, .shared = true},
-    {.code = "S ", .group = kOut, .status = kAny, .form = kFmt, .access = kSeq, .shared = true, .cutAtClose = true},
-    {.code = "SB", .group = kOut, .status = kAny, .form = kBin, .access = kSeq, .shared = true, .cutAtClose = true},
-    {.code = "SE", .group = kOut, .status = kAny, .form = kBin, .access = kSeq, .order = kBig, .shared = true, .cutAtClose = true},
-    {.code = "DX", .group = kOut, .status = kOld, .form = kBin, .access = kDir, .record = Record::Four},
-    {.code = "IO", .group = Group::Other, .status = kAny, .form = kFmt, .access = kSeq},
+    {.code = "O ", .group = kOut, .status = kNew, .form = kFmt, .access = kSeq, .lock = kAlone, .buffered = true},
+    {.code = "F ", .group = kOut, .status = kNew, .form = kFmt, .access = kSeq, .lock = kAlone, .buffered = true},
+    {.code = "UO", .group = kOut, .status = kNew, .form = kUnf, .access = kSeq, .lock = kAlone},
+    {.code = "BO", .group = kOut, .status = kNew, .form = kBin, .access = kSeq, .lock = kAlone},
+    {.code = "BN", .group = kOut, .status = kNew, .form = kBin, .access = kSeq, .order = kBig, .lock = kAlone},
+    {.code = "A ", .group = kOut, .status = kAny, .form = kFmt, .access = kApp, .lock = kShared},
+    {.code = "AB", .group = kOut, .status = kAny, .form = kBin, .access = kApp, .lock = kShared},
+    {.code = "S ", .group = kOut, .status = kAny, .form = kFmt, .access = kSeq, .lock = kShared, .cutAtClose = true},
+    {.code = "SB", .group = kOut, .status = kAny, .form = kBin, .access = kSeq, .lock = kShared, .cutAtClose = true},
+    {.code = "SE", .group = kOut, .status = kAny, .form = kBin, .access = kSeq, .order = kBig, .lock = kShared, .cutAtClose = true},
+    {.code = "DX", .group = kOut, .status = kOld, .form = kBin, .access = kDir, .record = Record::Four, .lock = kAlone},
+    {.code = "IO", .group = Group::Other, .status = kAny, .form = kFmt, .access = kSeq, .cutAtClose = true},
 };
 // clang-format on
 
@@ -105,7 +111,7 @@ platform::OpenOptions options_of(const KindRow& k) {
     o.action = platform::FileAction::ReadWrite;
   else
     o.action = platform::FileAction::Default;
-  o.shared = k.shared;
+  o.lock = k.lock;
   if (k.record == Record::Setting) o.recordLength = directRecl;
   if (k.record == Record::Four) o.recordLength = 4;
   if (k.buffered && outputBlockSize > 0) o.blockSize = outputBlockSize;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/lasting.h"
+#include "platform/open_file.h"
 #include "platform/system.h"
 #include "text/fixed.h"
 
@@ -24,77 +27,74 @@ namespace vq2::platform {
 
 namespace {
 
-constexpr std::size_t kDefaultBuffer = 64 * 1024;
+using detail::OpenFile;
+
 constexpr std::size_t kMinBlock = 512;
 constexpr std::size_t kMaxBlock = 64 * 1024 * 1024;
 constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
 constexpr uint64_t kMaxRecord = std::numeric_limits<int32_t>::max();  // 32-bit length framing
 
-// An open file, shared by every unit that has it open. It keeps one window of the file in
-// memory: the bytes [base, base + len) as they are now, of which those in
-// [base + dirtyLo, base + dirtyHi) have not been written to the file yet.
-struct OpenFile {
-  int fd = -1;
-  bool readable = false;
-  bool writable = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string path;  // normalised absolute path at open, to recognise a name without a file
-  int users = 0;     // units that have it open
-  std::unique_ptr<char[]> buf;
-  std::size_t cap = kDefaultBuffer;
-  int64_t base = 0;
-  std::size_t len = 0;
-  std::size_t dirtyLo = 0;
-  std::size_t dirtyHi = 0;
-  int64_t size = 0;        // size of the file including output not yet written
-  int64_t writtenEnd = 0;  // end of the furthest byte written through this file
-
-  bool dirty() const { return dirtyHi > dirtyLo; }
-  int64_t end() const { return base + static_cast<int64_t>(len); }
-  bool holds(int64_t pos) const { return pos >= base && pos < end(); }
-};
-
 struct Unit {
+  int32_t number = 0;
   std::string name;
   OpenOptions options;
   OpenFile* file = nullptr;
-  pid_t owner = 0;  // the process that opened the unit
+  uint64_t serial = 0;  // which open of the unit
   int64_t pos = 0;
   bool lineOpen = false;  // a formatted line was written without its end
   bool canRead = false;
   bool canWrite = false;
+  bool wrote = false;  // wrote at a position: its close may cut the file
+  std::string held;    // an append unit's line left open, written once it is ended
+
+  bool appends() const { return options.access == FileAccess::Append; }
 };
 
-int close_unit_in(int32_t number);
-
+// The table of units and their open files. It lasts until the library is unloaded: the host's
+// own exit-time code may call the library after the end-of-process close, and then finds the
+// units closed.
 struct Table {
   std::map<int32_t, Unit> units;
   std::vector<std::unique_ptr<OpenFile>> files;
   int32_t lastNumber = 0;
   Unit* last = nullptr;  // the unit found last: most calls use the same unit again
   std::string scratch;   // an unformatted record read as one value
+  uint64_t opens = 0;    // opens so far, for the units' serial numbers
+  bool inherited = false;     // a forked child still holds the parent's units
+  bool closedAtExit = false;  // the end-of-process close has run
 
-  // At the end of the process every unit that this process opened is closed, so buffered
-  // output and open lines reach their files. Units inherited by a forked child are left to
-  // the process that opened them. Output that cannot be written then is reported on the
-  // console, and the process ends with a failure status, whatever status it was ending with.
-  ~Table();
+  Table();
 };
 
-Table g_table;
+Lasting<Table> g_lastingTable;
+Table& g_table = *g_lastingTable;
+
+// Drops the units inherited from the parent in a forked child: nothing is written, cut or
+// closed, the descriptors went in the fork handler.
+void drop_inherited() {
+  g_table.units.clear();
+  g_table.files.clear();
+  g_table.last = nullptr;
+  g_table.inherited = false;
+}
+
+Table& table() {
+  if (g_table.inherited) drop_inherited();
+  return g_table;
+}
 
 Unit* find_unit(int32_t number) {
   if (g_table.last != nullptr && g_table.lastNumber == number) return g_table.last;
-  const auto it = g_table.units.find(number);
-  if (it == g_table.units.end()) return nullptr;
-  g_table.last = &it->second;
-  g_table.lastNumber = number;
-  return g_table.last;
+  Table& t = table();
+  const auto it = t.units.find(number);
+  if (it == t.units.end()) return nullptr;
+  t.last = &it->second;
+  t.lastNumber = number;
+  return t.last;
 }
 
 OpenFile* find_file(dev_t dev, ino_t ino) {
-  for (const auto& f : g_table.files)
+  for (const auto& f : table().files)
     if (f->dev == dev && f->ino == ino) return f.get();
   return nullptr;
 }
@@ -105,146 +105,6 @@ std::string normalised(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
-// ---- Plain file I/O -----------------------------------------------------------------
-
-int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t w = ::pwrite(fd, p, n, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    offset += w;
-  }
-  return kOk;
-}
-
-// Reads up to n bytes; got tells how many there were before the end of the file.
-int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) {
-  got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<int64_t>(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return kOk;
-}
-
-// ---- The window of an open file ------------------------------------------------------
-
-int flush(OpenFile& f) {
-  if (!f.dirty()) return kOk;
-  const int rc = pwrite_all(f.fd, f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo,
-                            f.base + static_cast<int64_t>(f.dirtyLo));
-  if (rc == kOk) f.dirtyLo = f.dirtyHi = 0;
-  return rc;
-}
-
-void drop_window(OpenFile& f) {
-  f.len = 0;
-  f.dirtyLo = f.dirtyHi = 0;
-}
-
-void ensure_buffer(OpenFile& f) {
-  if (!f.buf) f.buf = std::make_unique_for_overwrite<char[]>(f.cap);
-}
-
-// The size of the file now: as the system reports it, with output not yet written.
-int64_t current_size(OpenFile& f) {
-  struct stat st {};
-  if (::fstat(f.fd, &st) == 0) {
-    f.size = static_cast<int64_t>(st.st_size);
-    if (f.dirty()) f.size = std::max(f.size, f.base + static_cast<int64_t>(f.dirtyHi));
-  }
-  return f.size;
-}
-
-// Moves the window to start at pos, filled with what the file holds there.
-int load(OpenFile& f, int64_t pos) {
-  if (const int rc = flush(f)) return rc;
-  ensure_buffer(f);
-  f.base = pos;
-  f.len = 0;
-  std::size_t got = 0;
-  if (const int rc = pread_all(f.fd, f.buf.get(), f.cap, pos, got)) return rc;
-  f.len = got;
-  if (got > 0 && got < f.cap) f.size = pos + static_cast<int64_t>(got);
-  return kOk;
-}
-
-// Reads n bytes at pos; got tells how many there were before the end of the file.
-int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got) {
-  got = 0;
-  while (got < n) {
-    const int64_t p = pos + static_cast<int64_t>(got);
-    if (f.holds(p)) {
-      const std::size_t k = std::min(n - got, static_cast<std::size_t>(f.end() - p));
-      std::memcpy(dst + got, f.buf.get() + (p - f.base), k);
-      got += k;
-      continue;
-    }
-    if (n - got >= f.cap) {  // a large read goes straight into the caller's memory
-      if (const int rc = flush(f)) return rc;
-      std::size_t k = 0;
-      const int rc = pread_all(f.fd, dst + got, n - got, p, k);
-      got += k;
-      return rc;
-    }
-    if (const int rc = load(f, p)) return rc;
-    if (f.len == 0) break;  // the end of the file
-  }
-  return kOk;
-}
-
-int write_at(OpenFile& f, int64_t pos, const char* src, std::size_t n) {
-  if (n == 0) return kOk;
-  const int64_t end = pos + static_cast<int64_t>(n);
-  const bool fits = pos >= f.base && pos <= f.end() && static_cast<uint64_t>(end - f.base) <= f.cap;
-  if (!fits) {
-    if (const int rc = flush(f)) return rc;
-    if (n >= f.cap) {  // a large write goes straight to the file
-      drop_window(f);
-      if (const int rc = pwrite_all(f.fd, src, n, pos)) return rc;
-      f.size = std::max(f.size, end);
-      f.writtenEnd = std::max(f.writtenEnd, end);
-      return kOk;
-    }
-    f.base = pos;
-    f.len = 0;
-  }
-  ensure_buffer(f);
-  const std::size_t off = static_cast<std::size_t>(pos - f.base);
-  std::memcpy(f.buf.get() + off, src, n);
-  f.len = std::max(f.len, off + n);
-  if (f.dirty()) {
-    f.dirtyLo = std::min(f.dirtyLo, off);
-    f.dirtyHi = std::max(f.dirtyHi, off + n);
-  } else {
-    f.dirtyLo = off;
-    f.dirtyHi = off + n;
-  }
-  f.size = std::max(f.size, end);
-  f.writtenEnd = std::max(f.writtenEnd, end);
-  return kOk;
-}
-
-// Cuts the file after the furthest byte written through it.
-int truncate_to_written(OpenFile& f) {
-  if (const int rc = flush(f)) return rc;
-  if (current_size(f) <= f.writtenEnd) return kOk;
-  if (::ftruncate(f.fd, f.writtenEnd) != 0) return errno;
-  f.size = f.writtenEnd;
-  if (f.end() > f.writtenEnd) f.len = f.base < f.writtenEnd ? f.writtenEnd - f.base : 0;
-  return kOk;
-}
-
 // ---- Unit operations ----------------------------------------------------------------
 
 bool raw_access(const Unit& u) {
@@ -253,7 +113,13 @@ bool raw_access(const Unit& u) {
 
 int put_bytes(Unit& u, const void* data, std::size_t n) {
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
-  if (const int rc = write_at(*u.file, u.pos, static_cast<const char*>(data), n)) return rc;
+  const char* p = static_cast<const char*>(data);
+  if (u.appends()) {
+    if (const int rc = detail::append(*u.file, u.number, {p, n})) return rc;
+  } else {
+    if (const int rc = detail::write_at(*u.file, u.number, u.pos, p, n)) return rc;
+    u.wrote = u.wrote || n > 0;
+  }
   u.pos += static_cast<int64_t>(n);
   return kOk;
 }
@@ -263,14 +129,33 @@ int put_bytes(Unit& u, const void* data, std::size_t n) {
 int get_bytes(Unit& u, void* data, std::size_t n) {
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
   std::size_t got = 0;
-  const int rc = read_at(*u.file, u.pos, static_cast<char*>(data), n, got);
+  const int rc = detail::read_at(*u.file, u.pos, static_cast<char*>(data), n, got);
   u.pos += static_cast<int64_t>(got);
   if (rc != kOk) return rc;
   return got < n ? kEnd : kOk;
 }
 
+// A whole line of an append unit: what it held of the line, the text and the line end land
+// together.
+int append_line(Unit& u, std::string_view text) {
+  int rc = kOk;
+  const std::size_t n = u.held.size() + text.size() + 1;
+  if (u.held.empty()) {
+    rc = detail::append(*u.file, u.number, text, "\n");
+  } else {
+    u.held.append(text);
+    u.held += '\n';
+    rc = detail::append(*u.file, u.number, u.held);
+  }
+  u.held.clear();
+  u.lineOpen = false;
+  if (rc == kOk) u.pos += static_cast<int64_t>(n);
+  return rc;
+}
+
 int end_line(Unit& u) {
   if (!u.lineOpen) return kOk;
+  if (u.appends()) return append_line(u, {});
   u.lineOpen = false;
   return put_bytes(u, "\n", 1);
 }
@@ -294,19 +179,19 @@ int read_framed(Unit& u, std::string& record) {
   OpenFile& f = *u.file;
   unsigned char head[4];
   std::size_t got = 0;
-  if (const int rc = read_at(f, u.pos, reinterpret_cast<char*>(head), 4, got)) return rc;
+  if (const int rc = detail::read_at(f, u.pos, reinterpret_cast<char*>(head), 4, got)) return rc;
   if (got == 0) return kEnd;
   if (got < 4) return kBadRecord;
   const uint64_t n = le32(head);
   if (n > kMaxRecord) return kBadRecord;
   const int64_t next = u.pos + 8 + static_cast<int64_t>(n);
-  if (next > f.size && next > current_size(f)) return kBadRecord;  // cut short
+  if (next > f.size && next > detail::current_size(f)) return kBadRecord;  // cut short
   record.resize(n);
-  if (const int rc = read_at(f, u.pos + 4, record.data(), n, got)) return rc;
+  if (const int rc = detail::read_at(f, u.pos + 4, record.data(), n, got)) return rc;
   if (got < n) return kBadRecord;
   unsigned char tail[4];
-  if (const int rc =
-          read_at(f, u.pos + 4 + static_cast<int64_t>(n), reinterpret_cast<char*>(tail), 4, got))
+  if (const int rc = detail::read_at(f, u.pos + 4 + static_cast<int64_t>(n),
+                                     reinterpret_cast<char*>(tail), 4, got))
     return rc;
   if (got < 4 || le32(tail) != n) return kBadRecord;
   u.pos = next;
@@ -331,7 +216,8 @@ int back_one_line(Unit& u) {
   bool first = true;
   while (limit > 0) {
     if (!f.holds(limit - 1)) {
-      if (const int rc = load(f, std::max<int64_t>(0, limit - static_cast<int64_t>(f.cap))))
+      if (const int rc =
+              detail::load(f, std::max<int64_t>(0, limit - static_cast<int64_t>(f.cap))))
         return rc;
       if (!f.holds(limit - 1)) {  // the file is shorter than it was
         limit = f.end();
@@ -362,7 +248,9 @@ int back_one_record(Unit& u) {
   if (u.pos < 8) return kBadRecord;
   unsigned char tail[4];
   std::size_t got = 0;
-  if (const int rc = read_at(*u.file, u.pos - 4, reinterpret_cast<char*>(tail), 4, got)) return rc;
+  if (const int rc =
+          detail::read_at(*u.file, u.pos - 4, reinterpret_cast<char*>(tail), 4, got))
+    return rc;
   if (got < 4) return kBadRecord;
   const int64_t start = u.pos - 8 - static_cast<int64_t>(le32(tail));
   if (start < 0) return kBadRecord;
@@ -412,7 +300,7 @@ int read_line_into(int32_t unit, Sink& sink) {
   char last = '\0';
   for (;;) {
     if (!f.holds(u->pos)) {
-      if (const int rc = load(f, u->pos)) return rc;
+      if (const int rc = detail::load(f, u->pos)) return rc;
       if (f.len == 0) break;  // the end of the file
     }
     const char* p = f.buf.get() + (u->pos - f.base);
@@ -436,26 +324,51 @@ int read_line_into(int32_t unit, Sink& sink) {
   return kOk;
 }
 
+// The strongest lock that the units of the file still need.
+FileLock lock_needed(const OpenFile* f) {
+  FileLock mode = FileLock::None;
+  for (const auto& entry : table().units)
+    if (entry.second.file == f) mode = std::max(mode, entry.second.options.lock);
+  return mode;
+}
+
+// The descriptor for appending, identity checked: it must be the file the unit has open.
+// A failure gives the negated error number.
+int open_append_descriptor(const OpenFile& f, const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return -errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    ::close(fd);
+    return -EBUSY;
+  }
+  return fd;
+}
+
+// Forgets a file that no unit has open any more.
+int release_file(OpenFile* f) {
+  const int rc = detail::close_descriptors(*f);
+  std::erase_if(table().files, [f](const auto& p) { return p.get() == f; });
+  return rc;
+}
+
+int close_unit_in(int32_t number);
+
 int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   if (find_unit(unit) != nullptr) close_unit_in(unit);
   if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
     return kBadArgument;
   if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
+  if (o.access == FileAccess::Append && o.action == FileAction::Read) return kBadArgument;
   const std::string path = o.status == FileStatus::Old ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
   bool wantRead = o.action != FileAction::Write;
   bool wantWrite = o.action != FileAction::Read;
 
-  // The file may be open on another unit: what that unit buffered is written first, since
-  // this open may cut the file.
-  struct stat st {};
-  if (o.status == FileStatus::Replace && ::stat(path.c_str(), &st) == 0)
-    if (OpenFile* other = find_file(st.st_dev, st.st_ino)) flush(*other);
-
-  int create = O_CLOEXEC;
-  if (o.status == FileStatus::Replace) create |= O_CREAT | O_TRUNC;
-  if (o.status == FileStatus::Unknown) create |= O_CREAT;
+  // A file to be replaced is emptied only once its lock is held, so that an open that the
+  // lock refuses changes nothing.
+  const int create = O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT);
   const auto mode = [](bool r, bool w) { return r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY; };
   int fd = ::open(path.c_str(), create | mode(wantRead, wantWrite), 0666);
   if (fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
@@ -464,14 +377,49 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     fd = ::open(path.c_str(), create | O_RDONLY, 0666);
   }
   if (fd < 0) return errno;
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     const int rc = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
     return rc;
   }
+  if (o.access == FileAccess::Append && !wantWrite) {
+    ::close(fd);
+    return EACCES;
+  }
 
+  Table& t = table();
   OpenFile* f = find_file(st.st_dev, st.st_ino);
-  if (f != nullptr) {
+  std::unique_ptr<OpenFile> created;
+  if (f == nullptr) {
+    created = std::make_unique<OpenFile>();
+    f = created.get();
+    f->dev = st.st_dev;
+    f->ino = st.st_ino;
+    f->path = normalised(path);
+    f->size = static_cast<int64_t>(st.st_size);
+  }
+  const auto fail = [&](int rc) {
+    ::close(fd);
+    if (created) detail::close_descriptors(*created);
+    return rc;
+  };
+  // Devices and pipes are neither locked nor emptied.
+  const bool regular = S_ISREG(st.st_mode);
+  if (regular)
+    if (const int rc = detail::raise_lock(*f, path, o.lock)) return fail(rc);
+  if (o.access == FileAccess::Append && f->appendFd < 0) {
+    const int append = open_append_descriptor(*f, path);
+    if (append < 0) return fail(-append);
+    f->appendFd = append;
+  }
+
+  if (created) {
+    f->fd = fd;
+    f->readable = wantRead;
+    f->writable = wantWrite;
+    t.files.push_back(std::move(created));
+  } else {
     // Shared with other units: one descriptor that allows what all of them need.
     const bool needRead = f->readable || wantRead;
     const bool needWrite = f->writable || wantWrite;
@@ -488,6 +436,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
         const int rc = both < 0 ? errno : EBUSY;
         if (both >= 0) ::close(both);
         ::close(fd);
+        detail::lower_lock(*f, lock_needed(f));
         return rc;
       }
       ::close(fd);
@@ -496,22 +445,18 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     }
     f->readable = needRead;
     f->writable = needWrite;
-    if (o.status == FileStatus::Replace) {
-      drop_window(*f);
-      f->size = 0;
-      f->writtenEnd = 0;
+  }
+  if (o.status == FileStatus::Replace && regular) {
+    // What other units of this process wrote to the file goes first, as with a new file.
+    detail::flush(*f);
+    detail::drop_window(*f);
+    if (::ftruncate(f->fd, 0) != 0) {
+      const int rc = errno;
+      if (f->users == 0) release_file(f);
+      return rc;
     }
-  } else {
-    auto created = std::make_unique<OpenFile>();
-    f = created.get();
-    f->fd = fd;
-    f->readable = wantRead;
-    f->writable = wantWrite;
-    f->dev = st.st_dev;
-    f->ino = st.st_ino;
-    f->path = normalised(path);
-    f->size = static_cast<int64_t>(st.st_size);
-    g_table.files.push_back(std::move(created));
+    f->size = 0;
+    f->writtenEnd = 0;
   }
   if (o.blockSize > 0) {
     const std::size_t block =
@@ -519,8 +464,8 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     if (f->users == 0) {
       f->cap = block;
     } else if (block > f->cap) {
-      flush(*f);
-      drop_window(*f);
+      detail::flush(*f);
+      detail::drop_window(*f);
       f->buf.reset();
       f->cap = block;
     }
@@ -528,53 +473,74 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   ++f->users;
 
   Unit u;
+  u.number = unit;
   u.name = std::string(stripped(name));
   u.options = o;
   u.file = f;
-  u.owner = ::getpid();
-  u.pos = o.access == FileAccess::Append ? f->size : 0;
+  u.serial = ++t.opens;
+  u.pos = o.access == FileAccess::Append ? detail::current_size(*f) : 0;
   u.canRead = wantRead;
   u.canWrite = wantWrite;
-  g_table.units[unit] = std::move(u);
-  g_table.last = nullptr;
+  t.units[unit] = std::move(u);
+  t.last = nullptr;
   return kOk;
+}
+
+int close_unit_in(int32_t number) {
+  Table& t = table();
+  const auto it = t.units.find(number);
+  if (it == t.units.end()) return kOk;
+  Unit& u = it->second;
+  OpenFile* f = u.file;
+  int rc = end_line(u);
+  const int flushed = detail::flush(*f);
+  if (rc == kOk) rc = flushed;
+  if (flushed == kOk && u.options.truncateAtClose && u.wrote) {
+    const int cut = detail::cut_to_written(*f);
+    if (rc == kOk) rc = cut;
+  }
+  t.units.erase(it);
+  t.last = nullptr;
+  if (--f->users == 0) {
+    const int closed = release_file(f);
+    if (rc == kOk) rc = closed;
+  } else {
+    detail::lower_lock(*f, lock_needed(f));
+  }
+  return rc;
 }
 
 // The status with which a process ends when output is found unwritable at its end.
 constexpr int kTeardownFailure = 1;
 
-Table::~Table() {
-  const pid_t self = ::getpid();
-  std::vector<int32_t> mine;
-  for (const auto& [number, unit] : units)
-    if (unit.owner == self) mine.push_back(number);
+// The end-of-process close: every unit still open is closed, so buffered output and open
+// lines reach their files. Output that cannot be written then is reported on the console, and
+// the process ends with a failure status, whatever status it was ending with.
+void close_at_exit() {
+  Table& t = table();
+  t.closedAtExit = true;
+  std::vector<int32_t> numbers;
+  for (const auto& entry : t.units) numbers.push_back(entry.first);
   bool failed = false;
-  for (const int32_t number : mine) failed = close_unit_reporting(number) != kOk || failed;
+  for (const int32_t number : numbers) failed = close_unit_reporting(number) != kOk || failed;
   if (failed) {
     std::fflush(nullptr);
     std::_Exit(kTeardownFailure);
   }
 }
 
-int close_unit_in(int32_t number) {
-  const auto it = g_table.units.find(number);
-  if (it == g_table.units.end()) return kOk;
-  Unit& u = it->second;
-  OpenFile* f = u.file;
-  int rc = end_line(u);
-  const int flushed = flush(*f);
-  if (rc == kOk) rc = flushed;
-  if (flushed == kOk && u.options.truncateAtClose && u.canWrite) {
-    const int cut = truncate_to_written(*f);
-    if (rc == kOk) rc = cut;
-  }
-  g_table.units.erase(it);
+// In a forked child: the parent's descriptors go at once, so that the child holds no lock of
+// the parent's even when it never calls the library again; the units themselves are dropped
+// at the child's next call. Only close and plain stores here: it runs inside fork.
+void leave_parent_files() noexcept {
+  for (const auto& f : g_table.files) detail::abandon(*f);
   g_table.last = nullptr;
-  if (--f->users == 0) {
-    if (::close(f->fd) != 0 && rc == kOk) rc = errno;
-    std::erase_if(g_table.files, [f](const auto& p) { return p.get() == f; });
-  }
-  return rc;
+  g_table.inherited = !g_table.units.empty() || !g_table.files.empty();
+}
+
+Table::Table() {
+  std::atexit(close_at_exit);
+  ::pthread_atfork(nullptr, nullptr, leave_parent_files);
 }
 
 // The unit for a value or byte read or write, or the failure.
@@ -605,6 +571,8 @@ std::string status_text(int status) {
       return "invalid file name, option, size, record number or position";
     case kBadRecord:
       return "broken record length framing";
+    case kLocked:
+      return "the file is held by another program";
     default:
       break;
   }
@@ -722,14 +690,16 @@ int discard_output(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   u->lineOpen = false;
-  drop_window(*u->file);
+  u->held.clear();
+  detail::drop_output_of(*u->file, unit);
   return kOk;
 }
 
 int close_all_units() {
+  Table& t = table();
   std::vector<int32_t> numbers;
-  numbers.reserve(g_table.units.size());
-  for (const auto& entry : g_table.units) numbers.push_back(entry.first);
+  numbers.reserve(t.units.size());
+  for (const auto& entry : t.units) numbers.push_back(entry.first);
   int first = kOk;
   for (const int32_t number : numbers) {
     const int rc = close_unit_in(number);
@@ -743,9 +713,10 @@ NameInquiry inquire_name(std::string_view name) {
   const std::string path = existing_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return r;
   struct stat st {};
+  const Table& t = table();
   if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
     r.exists = true;
-    for (const auto& [number, unit] : g_table.units) {
+    for (const auto& [number, unit] : t.units) {
       if (unit.file->dev == st.st_dev && unit.file->ino == st.st_ino) {
         r.opened = true;
         r.unit = number;
@@ -755,7 +726,7 @@ NameInquiry inquire_name(std::string_view name) {
     return r;
   }
   const std::string full = normalised(path);
-  for (const auto& [number, unit] : g_table.units) {
+  for (const auto& [number, unit] : t.units) {
     if (unit.file->path == full) {
       r.opened = true;
       r.unit = number;
@@ -766,6 +737,11 @@ NameInquiry inquire_name(std::string_view name) {
 }
 
 bool unit_is_open(int32_t unit) { return find_unit(unit) != nullptr; }
+
+uint64_t unit_serial(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  return u != nullptr ? u->serial : 0;
+}
 
 std::string unit_name(int32_t unit) {
   const Unit* u = find_unit(unit);
@@ -792,27 +768,46 @@ int write_text(int32_t unit, std::string_view text, bool advance) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   if (u->options.form != FileForm::Formatted || !u->canWrite) return kWrongUse;
+  if (u->appends()) {
+    if (advance) return append_line(*u, text);
+    u->held.append(text);
+    u->lineOpen = true;
+    return kOk;
+  }
   int rc = put_bytes(*u, text.data(), text.size());
   if (rc == kOk && advance) rc = put_bytes(*u, "\n", 1);
   if (rc != kOk) return rc;
   u->lineOpen = !advance;
   // A line left open is a note whose end is still to come ("Trying ... " before "OK."): it
   // reaches the file at once, so the file shows how far the run has got.
-  return advance ? kOk : flush(*u->file);
+  return advance ? kOk : detail::flush(*u->file);
 }
 
 int flush_unit(int32_t unit) {
   Unit* u = find_unit(unit);
-  return u != nullptr ? flush(*u->file) : kNotOpen;
+  return u != nullptr ? detail::flush(*u->file) : kNotOpen;
 }
 
 int flush_all_units() {
   int rc = kOk;
-  for (const auto& f : g_table.files) {
-    const int flushed = flush(*f);
+  for (const auto& f : table().files) {
+    const int flushed = detail::flush(*f);
     if (rc == kOk) rc = flushed;
   }
   return rc;
+}
+
+bool closed_at_exit() { return g_table.closedAtExit; }
+
+void write_out_all_units() noexcept {
+  Table& t = table();
+  for (auto& [number, u] : t.units) {
+    if (u.held.empty()) continue;
+    detail::append(*u.file, number, u.held);
+    u.held.clear();
+    u.lineOpen = false;
+  }
+  for (const auto& f : t.files) detail::flush(*f);
 }
 
 int flush_file(std::string_view name) {
@@ -821,7 +816,7 @@ int flush_file(std::string_view name) {
   if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
     return kOk;
   OpenFile* f = find_file(st.st_dev, st.st_ino);
-  return f != nullptr ? flush(*f) : kOk;
+  return f != nullptr ? detail::flush(*f) : kOk;
 }
 
 int backspace_unit(int32_t unit) {
@@ -845,7 +840,7 @@ bool at_end(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return false;
   if (u->pos < u->file->size) return false;
-  return u->pos >= current_size(*u->file);
+  return u->pos >= detail::current_size(*u->file);
 }
 
 int read_bytes(int32_t unit, void* data, std::size_t size) {
@@ -922,7 +917,7 @@ int seek_unit(int32_t unit, int64_t offset) {
 
 int64_t unit_size(int32_t unit) {
   Unit* u = find_unit(unit);
-  return u != nullptr ? current_size(*u->file) : -1;
+  return u != nullptr ? detail::current_size(*u->file) : -1;
 }
 
 int read_record(int32_t unit, std::string& record) {

@@ -13,17 +13,33 @@
 //
 // One file may be open on several units at once (for example once per byte order): the units
 // keep their own positions and share one buffer, so every unit sees what another unit wrote,
-// and the bytes on disk are those of the writes in the order they were made.
+// and the bytes on disk are those of the writes in the order they were made. Append units
+// write at the end of the file as it is when their output is written out, whatever other
+// units or programs wrote meanwhile; a line an append unit leaves open waits in the unit
+// until it is ended, so that every line lands whole.
+//
+// Locks: an open may ask for a shared or an exclusive advisory lock of the file, held while
+// the file is open in this process, in the strongest mode its units ask for, so that units of
+// one process never exclude each other. An open that another program's lock excludes fails
+// with kLocked before anything in the file changes. Only programs that take these locks (this
+// library) see them; a file system without locks opens as if none were asked.
 //
 // Buffering: reads and writes always go through a buffer of the file (64 KiB, or the block
 // size given at open). Output reaches the file when the buffer is full or must move, at
 // flush_unit, flush_all_units, flush_file, close_unit and close_all_units, after a write
-// that leaves its line open, and when the process ends (exit), so an ended run loses no data
-// without a word: output that cannot be written then is reported on the console, naming the
-// file, and the process ends with a non-zero status. Callers whose output must be readable
-// on disk at once (a log after each message) flush the unit themselves. A write failure
-// found by a flush leaves the output pending: the next flush or the close tries again and
-// reports it, so it is never lost.
+// that leaves its line open (but for append units), and when the process ends (exit), so an
+// ended run loses no data without a word: output that cannot be written then is reported on
+// the console, naming the file, and the process ends with a non-zero status. Callers whose
+// output must be readable on disk at once (a log after each message) flush the unit
+// themselves. A write failure found by a flush leaves the output pending: the next flush or
+// the close tries again and reports it, so it is never lost.
+//
+// The end of the process: the units still open are closed by a handler that the library
+// registers with atexit when it is loaded. Exit-time code of the host that runs later still
+// finds the table: units that are open then are written out after every exported call, closed
+// ones count as not open. Units belong to the process that opened them: in a child made by
+// fork the parent's units count as not open for every operation, and are dropped without
+// being written, cut or closed; the child holds none of the parent's descriptors or locks.
 //
 // Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
 // codes below, or an operating-system error number (errno, below 1000). status_text gives a
@@ -46,6 +62,7 @@ inline constexpr int kNotOpen = 1001;      // the unit is not open
 inline constexpr int kWrongUse = 1002;     // the unit's form, access or action forbids this
 inline constexpr int kBadArgument = 1003;  // bad options, name, size, record number or offset
 inline constexpr int kBadRecord = 1004;    // an unformatted record whose length framing is broken
+inline constexpr int kLocked = 1005;       // another program holds the file, excluding this open
 
 // A one-line description of a status code, the same in every locale.
 std::string status_text(int status);
@@ -57,6 +74,8 @@ enum class ByteOrder { Little, Big };
 // Default: read and write when the file allows it, else read only (a file that must be
 // created or replaced is always opened for writing). Read and Write restrict the unit.
 enum class FileAction { Default, Read, Write, ReadWrite };
+// The advisory lock an open takes: none, shared with other shared opens, or exclusive.
+enum class FileLock { None, Shared, Exclusive };
 
 struct OpenOptions {
   FileStatus status = FileStatus::Unknown;
@@ -65,11 +84,12 @@ struct OpenOptions {
   int32_t recordLength = 0;                 // bytes per record, direct access only (1 or more)
   ByteOrder byteOrder = ByteOrder::Little;  // order of the numbers read and written by default
   FileAction action = FileAction::Default;
-  bool shared = false;    // advisory: other units and programs may have the file open too
+  FileLock lock = FileLock::None;
   int32_t blockSize = 0;  // above 0: the size of the buffer (512 B to 64 MiB); else 64 KiB
-  // Cuts the file at close to the end of the furthest byte written through it, so that an
-  // output that did not replace an older, longer file keeps no tail of it. With several
-  // units on the file, bytes written through any of them count.
+  // The rule of a sequential file that was not replaced at open: when a unit that wrote
+  // something is closed, the file is cut after the furthest byte written to it through any
+  // unit of this process, so that no tail of an older, longer file is left. A unit that wrote
+  // nothing cuts nothing, and nothing is cut while another program holds the file (its lock).
   bool truncateAtClose = false;
 };
 
@@ -113,9 +133,9 @@ std::string write_failure_report(int32_t unit, std::string_view name, int status
 // (write_failure_report). Returns the status all the same.
 int close_unit_reporting(int32_t unit);
 
-// Drops what the unit's file holds and has not written yet, and a line left open: for an
-// output whose write failed, was reported and is given up, so that its close does not fail
-// again. Other units on the same file lose their unwritten output too.
+// Drops what the unit wrote and is not written yet, and a line it left open: for an output
+// whose write failed, was reported and is given up, so that its close does not fail again.
+// The unwritten output of other units on the same file is kept.
 int discard_output(int32_t unit);
 
 // Closes every open unit, in the order of their numbers. Returns the first failure, kOk
@@ -132,6 +152,9 @@ struct NameInquiry {
 NameInquiry inquire_name(std::string_view name);
 
 bool unit_is_open(int32_t unit);
+// Which open of the unit this is: a number that no other open of this process had; 0 when the
+// unit is not open.
+uint64_t unit_serial(int32_t unit);
 std::string unit_name(int32_t unit);  // the name it was opened with, empty when not open
 std::optional<OpenOptions> unit_options(int32_t unit);
 
@@ -149,6 +172,11 @@ int write_text(int32_t unit, std::string_view text, bool advance = true);
 int flush_unit(int32_t unit);
 // Writes the buffered output of every open file; returns the first failure.
 int flush_all_units();
+// True once the end-of-process close has run: later output is written out by the caller.
+bool closed_at_exit();
+// Writes out what every unit holds, a line left open included, without closing or cutting
+// anything: for a process that must end at once.
+void write_out_all_units() noexcept;
 // Writes the buffered output of the named file when it is open in this process, so that the
 // file on disk holds everything written through its units (kOk when it is not open).
 int flush_file(std::string_view name);

@@ -239,7 +239,7 @@ TEST_F(GridAssign, ConsoleLines) {
       open_layer("Point 25 12\nMultipoint 2\n25 12\n5 2\nPline 3\n0.2 1.5\n2.5 1.5\n4.8 1.5\n" +
                      kSquare + "Point 5 2\n" + kSquare,
                  "7.5\n4\n2\n2.5\n-2.5\n-2.5\n");
-  const auto child = run_child([&] {
+  const std::string out = test::capture_output([&] {
     Grid g(8, 8);
     int32_t count = 0;
     gisAssignLayerToGrid(id, frame(10, 5, 0, 0), {}, g.targets(), count);
@@ -250,8 +250,7 @@ TEST_F(GridAssign, ConsoleLines) {
     gisAssignLayerToGrid(id, frame(1, 1, 1, 1), {.gridUseInteger = true, .gridFaceMode = true},
                          g.targets(), count);
   });
-  EXPECT_TRUE(child.exited && child.status == 0) << child.out;
-  EXPECT_EQ(assignment_lines(child.out),
+  EXPECT_EQ(assignment_lines(out),
             "...GIS POINT (     1 vertices) assigned a value of 7.5 to     1 cells\n"
             "...GIS MULTIPOINT (     1 vertices) assigned a value of 4. to     1 cells\n"
             "...GIS MULTIPOINT (     1 vertices) assigned a value of 4. to     1 cells\n"
@@ -580,7 +579,7 @@ TEST_F(GridAssign, DeletedRecords) {
 
 TEST_F(GridAssign, IgnoredObjectsAndTheEndOfTheLayer) {
   const int32_t id = open_layer("Text\n\"label\"\n 1 1 2 2\nPoint 25 12\n", "5,\"a\"\n6,\"b\"\n");
-  const auto child = run_child([&] {
+  const std::string out = test::capture_output([&] {
     Grid g(8, 8);
     int32_t count = 0;
     gisAssignLayerToGrid(id, frame(10, 5, 0, 0), {}, g.targets(), count);
@@ -599,17 +598,16 @@ TEST_F(GridAssign, IgnoredObjectsAndTheEndOfTheLayer) {
   const std::string warning =
       "WARNING 2073 - Object ignored.  Only Points, Lines, Polylines & Regions used.\n"
       "GIS Object = TEXT\n";
-  EXPECT_TRUE(child.exited && child.status == 0) << child.out;
   // No empty line before the warning.
-  EXPECT_EQ(child.out, warning +
+  EXPECT_EQ(out, warning +
                            "...GIS POINT (     1 vertices) assigned a value of 6. to     1 cells\n"
                            "END\n" +
                            warning);
 }
 
 TEST_F(GridAssign, UnreadableValue) {
-  const int32_t id = open_layer("Point 25 12\n", "abc,1\n");
   const auto child = run_child([&] {
+    const int32_t id = open_layer("Point 25 12\n", "abc,1\n");
     Grid g(8, 8);
     int32_t count = 0;
     gisAssignLayerToGrid(id, frame(10, 5, 0, 0), {}, g.targets(), count);
@@ -617,6 +615,7 @@ TEST_F(GridAssign, UnreadableValue) {
   expect_message(child,
                  "ERROR 2148 - Reading attribute data from data line below.\nData Line = abc,1");
   const auto wider = run_child([&] {
+    const int32_t id = open_layer("Point 25 12\n", "abc,1\n");
     Grid g(8, 8);
     int32_t count = 0;
     gisAssignObjectsToGrid(id, object_, frame(10, 5, 0, 0), {}, g.targets(), true, true, {}, {}, 0,

@@ -339,14 +339,11 @@ TEST_F(Records, AccessorsOnShapefileLayers) {
   gisReadHeader(id);
   EXPECT_EQ(gisNumberAttributes(id), 2);
   EXPECT_EQ(gisNumberRecords(id), 10);
-  const auto child = run_child([&] {
-    gisGotoBeginningOfData(id);
-    gisNumberRecords(0);
-  });
-  expect_fatal(child,
-               "\nRewinding GIS Layer 1...\nDBF file contains 10 records.\n2 DBF Fields (Name "
-               "[#/Type/Length]): A [1/N/2]  B [2/C/2]  \nShould not be here "
-               "gisNumberRecords[gisID=0] - please contact");
+  EXPECT_EQ(test::capture_output([&] { gisGotoBeginningOfData(id); }),
+            "\nRewinding GIS Layer 1...\nDBF file contains 10 records.\n2 DBF Fields (Name "
+            "[#/Type/Length]): A [1/N/2]  B [2/C/2]  \n");
+  const auto child = run_child([] { gisNumberRecords(0); });
+  expect_fatal(child, "Should not be here gisNumberRecords[gisID=0] - please contact");
   const auto free_slot = run_child([&] { gisNumberAttributes(2); });
   expect_fatal(free_slot, "\nShould not be here [gisNumberAttributes] - please contact");
 }

@@ -170,15 +170,14 @@ TEST_F(Searches, CopyHeader) {
                                    "CoordSys Earth\n  \nColumns 2\n  A Integer\n");
   int32_t target = 0;
   files::OPENFREE(target, "O ", path("t.mif"), 80);
-  const auto child = run_child([&] {
-    mifCopyHeader(source, target);
-    std::string line;
-    platform::read_line(source, line);
-    std::printf("%s\n", line.c_str());
-    files::CLOSER(target);
-  });
-  EXPECT_EQ(child.out, "Copying header info from file unit " + std::to_string(source) + " to " +
-                           std::to_string(target) + "...\n  A Integer\n");
+  const int32_t targetUnit = target;
+  EXPECT_EQ(test::capture_output([&] { mifCopyHeader(source, target); }),
+            "Copying header info from file unit " + std::to_string(source) + " to " +
+                std::to_string(targetUnit) + "...\n");
+  std::string line;
+  platform::read_line(source, line);
+  EXPECT_EQ(line, "  A Integer");
+  files::CLOSER(target);
   EXPECT_EQ(test::TempDir::read(path("t.mif")),
             "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\nCoordSys Earth\n\n");
   // Without a Columns line every line is copied.

@@ -268,9 +268,8 @@ TEST_F(Messages, LocatedTest) {
     const int32_t xy = r.msgErrorCountXY;
     set_line(1, "ERROR 0001 - e");
     double y = c.y;
-    const std::string out = run_child([&] { DMESSAGEXY(0, c.x, y); }).out;
+    const std::string out = test::capture_output([&] { DMESSAGEXY(0, c.x, y); });
     EXPECT_EQ(out, std::string(c.located ? "XY: " : "NoXY: ") + "ERROR 0001 - e\n") << c.x;
-    DMESSAGEXY(-2, c.x, y);
     EXPECT_EQ(r.msgNoXYCount - before, c.located ? 0 : 1) << c.x;
     EXPECT_EQ(r.msgErrorCountXY - xy, 1);
     EXPECT_EQ(y, c.located ? c.y : 20.0 - r.msgNoXYCount * r.msgDY) << c.x;
@@ -305,9 +304,8 @@ TEST_F(Messages, NonLocatedColumn) {
   for (const char* line : {"UNSTABLE 0004 - u", "Progress note"}) {
     set_line(1, line);
     double yy = 100.0;
-    const std::string out = run_child([&] { DMESSAGEXY(0, 0.0, yy); }).out;
+    const std::string out = test::capture_output([&] { DMESSAGEXY(0, 0.0, yy); });
     EXPECT_EQ(out, std::string(line) + "\n");
-    DMESSAGEXY(-2, 0.0, yy);
     EXPECT_EQ(yy, 100.0);
   }
   EXPECT_EQ(r.msgNoXYCount, 3);
@@ -318,19 +316,20 @@ TEST_F(Messages, NoPrintingWithMinus99) {
   TempDir dir;
   const std::string csv = dir.file("m.csv");
   const std::string log = dir.file("m.log");
-  const test::ChildResult c = run_child([&] {
-    open_output(7, csv);
-    open_output(8, log);
-    DMESSAGES.msgCsvUnit = 7;
-    DMESSAGES.msgLogUnit = 8;
-    set_line(1, "CHECK 0100 - c");
-    set_detail(1, "d");
-    double y = 50.0;
-    DMESSAGEXY(-99, 50.0, y);
-    std::printf("%d %d %d|%s|\n", DMESSAGES.msgCheckCount, DMESSAGES.msgCheckCountXY,
-                DMESSAGES.msgNumber, trimmed_text(DMESSAGES.msgLine[0]).c_str());
-  });
-  EXPECT_EQ(c.out, "1 1 100||\n");
+  open_output(7, csv);
+  open_output(8, log);
+  r.msgCsvUnit = 7;
+  r.msgLogUnit = 8;
+  set_line(1, "CHECK 0100 - c");
+  set_detail(1, "d");
+  double y = 50.0;
+  EXPECT_EQ(test::capture_output([&] { DMESSAGEXY(-99, 50.0, y); }), "");
+  EXPECT_EQ(r.msgCheckCount, 1);
+  EXPECT_EQ(r.msgCheckCountXY, 1);
+  EXPECT_EQ(r.msgNumber, 100);
+  EXPECT_EQ(trimmed_text(r.msgLine[0]), "");
+  platform::close_unit(7);
+  platform::close_unit(8);
   EXPECT_EQ(TempDir::read(csv), "");
   EXPECT_EQ(TempDir::read(log), "");
 }
@@ -428,13 +427,12 @@ TEST_F(Messages, ReadsMessagesCsvBack) {
   in.status = platform::FileStatus::Old;
   ASSERT_EQ(platform::open_unit(21, csv, in), 0);
   // Nothing is printed; the messages are counted again and placed in the column.
-  const std::string out =
-      run_child([] {
-        readMessagesCsv(21);
-        std::printf("%d %d %d %d\n", DMESSAGES.msgErrorCountXY, DMESSAGES.msgCheckCountXY,
-                    DMESSAGES.msgNoXYCount, DMESSAGES.msgCheckCount);
-      }).out;
-  EXPECT_EQ(out, "1 1 2 1\n");
+  const std::string out = test::capture_output([] { readMessagesCsv(21); });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(r.msgErrorCountXY, 1);
+  EXPECT_EQ(r.msgCheckCountXY, 1);
+  EXPECT_EQ(r.msgNoXYCount, 2);
+  EXPECT_EQ(r.msgCheckCount, 1);
   platform::close_unit(21);
 }
 

@@ -529,7 +529,7 @@ TEST(Units, TwoUnitsOnOneFileWriteInProgramOrder) {
   TempDir dir;
   const std::string name = dir.write("pair.shx", std::string(5000, 'X'));
   OpenOptions le = binary(FileStatus::Unknown, ByteOrder::Little);
-  le.shared = true;
+  le.lock = FileLock::Shared;
   le.truncateAtClose = true;
   OpenOptions be = le;
   be.byteOrder = ByteOrder::Big;
@@ -683,7 +683,13 @@ TEST(Units, TruncateAtCloseCutsTheOldTail) {
   } cases[] = {
       {false, [](int32_t u) { write_bytes(u, "new", 3); }, "new-old-old-old"},
       {true, [](int32_t u) { write_bytes(u, "new", 3); }, "new"},
-      {true, [](int32_t) {}, ""},
+      {true, [](int32_t) {}, "old-old-old-old"},  // a unit that wrote nothing cuts nothing
+      {true,
+       [](int32_t u) {
+         char b[4];
+         read_bytes(u, b, 4);
+       },
+       "old-old-old-old"},
       {true,
        [](int32_t u) {
          write_bytes(u, "longer", 6);

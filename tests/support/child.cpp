@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/console.h"
+
 namespace vq2::test {
 
 ChildResult run_child(const std::function<void()>& body, std::string_view input) {
@@ -44,6 +46,26 @@ ChildResult run_child(const std::function<void()>& body, std::string_view input)
   r.exited = WIFEXITED(ws);
   r.status = r.exited ? WEXITSTATUS(ws) : -1;
   return r;
+}
+
+std::string capture_output(const std::function<void()>& body) {
+  platform::console::flush();
+  std::fflush(stdout);
+  FILE* out = std::tmpfile();
+  if (!out) throw std::runtime_error("tmpfile");
+  const int saved = dup(1);
+  dup2(fileno(out), 1);
+  body();
+  platform::console::flush();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::string text;
+  std::rewind(out);
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) text.append(buf, n);
+  std::fclose(out);
+  return text;
 }
 
 }  // namespace vq2::test

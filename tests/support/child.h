@@ -15,7 +15,13 @@ struct ChildResult {
 };
 
 // Forks, feeds input to the child's standard input, runs body in the child and ends the
-// child with status 0 when body returns.
+// child with status 0 when body returns. The child is another process: the files that the
+// test opened through the unit service are not open there (they are the parent's), so body
+// opens what it uses itself.
 ChildResult run_child(const std::function<void()>& body, std::string_view input = "");
+
+// Runs body in this process and returns what it wrote to standard output, for code that
+// returns and works on files this process has open.
+std::string capture_output(const std::function<void()>& body);
 
 }  // namespace vq2::test

@@ -85,8 +85,8 @@ TEST_F(Lines, ReadLineCutsAtTheDeclaredLength) {
 }
 
 TEST_F(Lines, ReadLineAtTheEndOfTheFileEndsTheRun) {
-  open_file(7, "only\n");
-  const test::ChildResult c = run_child([] {
+  const test::ChildResult c = run_child([this] {
+    open_file(7, "only\n");
     std::string line(20, ' ');
     READLINE(7, io(line));
     READLINE(7, io(line));
