@@ -44,6 +44,9 @@ void exit_prompt() {
 bool exit_in_progress() noexcept { return g_exit_depth > 0; }
 
 void EXITS() {
+  // Called from the host's exit-time code after the run was ended: nothing is closed or asked
+  // again, the process ends at once.
+  if (platform::process_ending()) platform::end_process(kExitStatus);
   // The process ends below. When the end-process hook turns that end into an exception
   // instead (fuzz targets), the depth goes back, so that the next run exits in full again.
   struct Depth {

@@ -229,8 +229,9 @@ bool offer_close(MutableText name, int32_t openUnit) {
     close = !reply.empty() && (reply[0] == 'Y' || reply[0] == 'y');
   }
   if (!close) return false;
+  // The slot of that unit stays in use: its holder may still write to it and must not find
+  // another file there.
   if (platform::close_unit(openUnit) != 0) stop("  Unable to close file.");
-  release_unit(openUnit);
   return true;
 }
 

@@ -35,12 +35,14 @@ constexpr DynamicFileSlots initial_dynamic_slots() {
   return s;
 }
 
-// A slot counts as open only while its file really is.
+// A fixed slot counts as open only while its file really is.
 bool fixed_open(int i) {
   return fixedFileSlots.open[i] && platform::unit_is_open(fixedFileSlots.unit[i]);
 }
-bool dynamic_open(int i) {
-  return dynamicFileSlots.open[i] && platform::unit_is_open(dynamicFileSlots.unit[i]);
+// A dynamic slot is free when it is not in use and no file is open on its unit (one opened
+// there by OPENFILE alone, or left open across INITUNITS), which OPENFREE would otherwise close.
+bool dynamic_free(int i) {
+  return !dynamicFileSlots.open[i] && !platform::unit_is_open(dynamicFileSlots.unit[i]);
 }
 
 bool valid_file_number(int32_t fileNumber) { return fileNumber >= 1 && fileNumber <= kFixedSlots; }
@@ -149,21 +151,10 @@ int32_t UNITTYPE(int32_t unit) {
 }
 
 void close_open_slots() {
-  for (int i = 0; i < kFixedSlots; ++i) {
-    if (fixedFileSlots.open[i]) platform::close_unit_reporting(fixedFileSlots.unit[i]);
-    fixedFileSlots.open[i] = false;
-  }
-  for (int i = 0; i < kDynamicSlots; ++i) {
-    if (dynamicFileSlots.open[i]) platform::close_unit_reporting(dynamicFileSlots.unit[i]);
-    dynamicFileSlots.open[i] = false;
-  }
-}
-
-void release_unit(int32_t unit) {
   for (int i = 0; i < kFixedSlots; ++i)
-    if (fixedFileSlots.unit[i] == unit) fixedFileSlots.open[i] = false;
+    if (fixedFileSlots.open[i]) platform::close_unit_reporting(fixedFileSlots.unit[i]);
   for (int i = 0; i < kDynamicSlots; ++i)
-    if (dynamicFileSlots.unit[i] == unit) dynamicFileSlots.open[i] = false;
+    if (dynamicFileSlots.open[i]) platform::close_unit_reporting(dynamicFileSlots.unit[i]);
 }
 
 void CLOSEALL() {
@@ -245,12 +236,13 @@ void OPENFREE(int32_t& unit, std::string_view kind, std::string_view name, int32
   directRecl = recordLength;
   int slot = -1;
   for (int i = 0; i < kDynamicSlots && slot < 0; ++i)
-    if (!dynamic_open(i)) slot = i;
+    if (dynamic_free(i)) slot = i;
   if (slot < 0) stop("No free file numbers.");
   unit = dynamicFileSlots.unit[slot];
   OPENFILE(unit, text, recordLength, kind, "  ", 0, logUnit);
   dynamicFileSlots.fileKind[slot] = kind_of_extension(paths::FILEEXT(view(text)));
-  dynamicFileSlots.open[slot] = unit != 0 && platform::unit_is_open(dynamicFileSlots.unit[slot]);
+  // In use unless the append failed: the host holds the unit also after an unrecognised kind.
+  dynamicFileSlots.open[slot] = unit != 0;
 }
 
 void OPENIO() {
@@ -263,13 +255,18 @@ void OPENIO() {
 int CLOSER(int32_t& unit) {
   const int32_t u = unit;
   bool* mark = nullptr;
+  bool dynamic = false;
   for (int i = 0; i < kFixedSlots && !mark; ++i)
     if (fixedFileSlots.unit[i] == u) mark = &fixedFileSlots.open[i];
-  for (int i = 0; i < kDynamicSlots && !mark; ++i)
-    if (dynamicFileSlots.unit[i] == u) mark = &dynamicFileSlots.open[i];
+  for (int i = 0; i < kDynamicSlots && !mark; ++i) {
+    if (dynamicFileSlots.unit[i] == u) {
+      mark = &dynamicFileSlots.open[i];
+      dynamic = true;
+    }
+  }
   if (!mark) return platform::kOk;
   int status = platform::kOk;
-  if (*mark && platform::unit_is_open(u)) {
+  if (*mark && (dynamic || platform::unit_is_open(u))) {
     const std::string note = "...Closed File Unit:" + platform::format_i(u, 4);
     // The log's own close note is written while it is still open.
     const bool closing_log = u == logUnit;

@@ -2,8 +2,12 @@
 // and of its host is opened and closed, the module settings, and the open routine OPENFILE.
 //
 // Eight fixed slots (file numbers 1 to 8) each remember a file name; slot 1 holds the base
-// name that OPENPREFIX and OPENBASE derive other names from. 1000 dynamic slots are handed
-// out in order by OPENFREE. A slot counts as open only while its file is really open.
+// name that OPENPREFIX and OPENBASE derive other names from; a fixed slot counts as open only
+// while its file really is, so OPENER opens it again after CLOSEALL. 1000 dynamic slots are
+// handed out in order by OPENFREE; a dynamic slot is in use from OPENFREE until CLOSER or
+// INITUNITS, whatever became of its file (closed by CLOSEALL or by the already-open question,
+// or never opened for an unrecognised kind), so that no unit a host still holds is handed
+// out again; nor is the unit of a slot on which a file is open.
 //
 // Every table and setting holds its value before first use from the moment the library is
 // loaded; INITUNITS gives the same values again.
@@ -97,9 +101,10 @@ void OPENFREE(int32_t& unit, std::string_view kind, std::string_view name, int32
 // Opens fixed slot 1 as input and slot 2 as output.
 void OPENIO();
 
-// Closes the slot with this unit when it is open (with a note) and sets unit to 0. Returns
-// the status of the close: not kOk when the unit's last output could not be written (the
-// unit is closed all the same); kOk when nothing was closed.
+// Closes the slot with this unit when it is open (with a note) and sets unit to 0; a dynamic
+// slot in use gets the note and unit 0 also when its file is closed already. Returns the
+// status of the close: not kOk when the unit's last output could not be written (the unit is
+// closed all the same); kOk when nothing was closed.
 int CLOSER(int32_t& unit);
 // CLOSER for a caller that takes no status (the host): a failure is reported on the console,
 // naming the file.
@@ -120,12 +125,9 @@ std::string GETNAM(int32_t fileNumber);
 void OPENFILE(int32_t& unit, MutableText name, int32_t nameLength, std::string_view kind,
               std::string_view description, int32_t mode, int32_t log);
 
-// Closes the unit of every open fixed slot, then of every open dynamic slot, and marks them
-// closed; no notes are written (CLOSEALL and EXITS). Output that cannot be written is
+// Closes the unit of every open fixed slot, then of every dynamic slot in use; the slots keep
+// their marks and no notes are written (CLOSEALL and EXITS). Output that cannot be written is
 // reported on the console, naming the file.
 void close_open_slots();
-
-// Marks closed every slot on this unit (the open routine closed it).
-void release_unit(int32_t unit);
 
 }  // namespace vq2::files

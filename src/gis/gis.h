@@ -75,6 +75,11 @@ void gisCloseLayer(int32_t& gisID);
 // Closes every open layer, lowest slot first, then the workspace outputs. anyClosed: at
 // least one layer was closed.
 void gisCloseAllLayers(bool& anyClosed);
+// In a child made by fork, the layers and workspace outputs that the parent opened are the
+// parent's (their units are not open in the child): they are forgotten without being
+// finished or closed, so the parent's files stay as the parent writes them. Called by the
+// routines that open or close layers.
+void forget_parent_layers();
 
 // ---- Opening layer files ----------------------------------------------------------------------
 

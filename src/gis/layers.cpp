@@ -9,6 +9,7 @@
 #include "gis/write.h"
 #include "paths/paths.h"
 #include "platform/console.h"
+#include "platform/system.h"
 #include "platform/units.h"
 #include "text/numbers.h"
 
@@ -30,7 +31,25 @@ std::string shown_name(std::string_view name) {
 
 bool is_mode(std::string_view mode, std::string_view code) { return padded(mode, 2) == code; }
 
+int64_t g_owner = 0;  // the process whose layers and workspace outputs the tables hold
+
 }  // namespace
+
+void forget_parent_layers() {
+  const int64_t self = platform::process_id();
+  if (g_owner == self) return;
+  if (g_owner != 0) {
+    for (int32_t i = 1; i <= kMaxLayers; ++i) {
+      GisLayer& layer = layers[static_cast<std::size_t>(i - 1)];
+      if (!layer.layerOpen) continue;
+      gisInitialiseLayer(i);
+      layer.layerOpen = false;
+    }
+    for (int32_t* unit : {&worUnit, &qgsUnit, &inputLayersMifUnit, &inputLayersMidUnit})
+      if (*unit >= 1) *unit = 0;
+  }
+  g_owner = self;
+}
 
 void gisInitialiseLayer(int32_t gisID) {
   GisLayer& layer = checked_layer(gisID, "gisInitialiseLayer");
@@ -55,6 +74,7 @@ int32_t gisFileFormat(std::string_view extension, bool attributeOnly) {
 
 int32_t gisOpenLayer(std::string_view file, std::string_view letters, std::string_view mode,
                      bool attributeOnly) {
+  forget_parent_layers();
   console_and_log("Opening GIS Layer: " + shown_name(file));
   int32_t slot = 0;
   for (int32_t i = 1; i <= kMaxLayers && slot == 0; ++i)
@@ -216,6 +236,7 @@ void gisCloseLayer(int32_t& gisID) {
 }
 
 void gisCloseAllLayers(bool& anyClosed) {
+  forget_parent_layers();
   console_and_log("");
   console_and_log("Closing any unclosed GIS layers...");
   anyClosed = false;

@@ -14,6 +14,7 @@ void gisInitialise(int32_t logUnit, std::string_view simulationName, std::string
                    std::string_view indexBase) {
   // Layers or workspace outputs of an earlier start that are still open are finished and
   // closed first, so that no output loses its final headers and no unit is left behind.
+  forget_parent_layers();
   bool open = worUnit >= 1 || qgsUnit >= 1 || inputLayersMifUnit >= 1;
   for (const GisLayer& layer : layers) open = open || layer.layerOpen;
   if (open) {

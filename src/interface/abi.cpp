@@ -6,10 +6,15 @@
 
 #include "files/exits.h"
 #include "messages/config.h"
+#include "platform/console.h"
+#include "platform/units.h"
 
 namespace vq2::abi {
 
-bool exiting() noexcept { return files::exit_in_progress(); }
+void write_out_after_call() noexcept {
+  platform::console::flush_pending();
+  if (platform::closed_at_exit()) platform::flush_all_units();
+}
 
 void internal_failure(const char* what) noexcept {
   // An internal failure like any other: the exit routine closes the layers and the units, so

@@ -3,9 +3,11 @@
 // An exported routine is one statement: it hands its raw C arguments to these helpers and
 // calls the area that implements it. The helpers turn (pointer, length) pairs into text
 // views, logical arguments into bool, bool results into -1/0, fill text results into the
-// caller's buffer, keep C++ exceptions from crossing the C boundary, refuse to run a
-// routine while the exit routine is ending the process, and have the routine's console
-// output written out before control returns to the host.
+// caller's buffer, keep C++ exceptions from crossing the C boundary, and have the routine's
+// console output written out before control returns to the host. A routine runs whenever it
+// is called, also from the host's exit-time code while the process ends; once the units have
+// been closed for the end of the process, what a routine wrote to a unit still open is written
+// out before it returns.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/console.h"
 #include "text/fixed.h"
 #include "velquin2.h"
 
@@ -73,31 +74,23 @@ inline T& ref(T* p) noexcept {
 
 inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
 
-// True while the exit routine runs; exported routines then do nothing.
-bool exiting() noexcept;
-
 // Ends the process through the exit routine after an exception escaped an area (out of
 // memory and the like), with a "Should not be here" line that names it.
 [[noreturn]] void internal_failure(const char* what) noexcept;
 
+// What a routine wrote is out before the host goes on: on the console always, in the files
+// of the units once the end of the process has closed the others.
+void write_out_after_call() noexcept;
+
 // Runs the area's routine with the guards above and converts its result:
 //   bool        -> int32_t logical (-1/0)
 //   other types -> returned as they are
-// While the exit routine runs the default value of the result type is returned.
 template <class F>
 auto call(F&& f) noexcept {
   using R = std::invoke_result_t<F&>;
-  using Out = std::conditional_t<std::is_same_v<R, bool>, int32_t, R>;
-  // What the routine wrote to the console is out before the host goes on.
-  struct ConsoleOut {
-    ~ConsoleOut() { platform::console::flush_pending(); }
-  } consoleOut;
-  if (exiting()) {
-    if constexpr (std::is_void_v<Out>)
-      return;
-    else
-      return Out{};
-  }
+  struct WrittenOut {
+    ~WrittenOut() { write_out_after_call(); }
+  } writtenOut;
   try {
     if constexpr (std::is_void_v<R>) {
       f();

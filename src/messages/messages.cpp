@@ -134,28 +134,30 @@ void set_detail_summary() {
 // The log and the messages CSV file, units the host opened. A write to one of them that fails
 // does not stop the run, but it is not lost without a word either: the first failure is
 // reported on the console, naming the file; what the unit could not write is given up, and
-// the file receives nothing more while it stays open on that unit.
+// the file receives nothing more while it stays open on that unit. A file opened on the unit
+// afterwards, the same one included, is written again (and reported again if it fails).
 struct MessageFile {
   std::string_view description;  // the file, as the report names it
   std::string_view consequence;  // what the report says happens to later messages
   int32_t failedUnit = 0;
-  std::string failedName;  // the file on failedUnit whose write failed
+  uint64_t failedOpen = 0;  // which open of failedUnit failed (0: the unit was not open)
 };
-MessageFile g_log{"the log file", "Later messages are shown on the console only.", 0, {}};
-MessageFile g_csv{"the messages CSV file", "Later messages are not written to it.", 0, {}};
+constinit MessageFile g_log{"the log file", "Later messages are shown on the console only.", 0, 0};
+constinit MessageFile g_csv{"the messages CSV file", "Later messages are not written to it.", 0,
+                            0};
 
 bool usable(const MessageFile& f, int32_t unit) {
-  return unit >= 1 && !(unit == f.failedUnit && platform::unit_name(unit) == f.failedName);
+  return unit >= 1 && !(unit == f.failedUnit && platform::unit_serial(unit) == f.failedOpen);
 }
 
 // Reports a failed write or flush of the file once and gives the file up.
 void give_up(MessageFile& f, int32_t unit, int status) {
   f.failedUnit = unit;
-  f.failedName = platform::unit_name(unit);
+  f.failedOpen = platform::unit_serial(unit);
   platform::discard_output(unit);
   platform::console::write("Unable to write to " + std::string(f.description) + " \"" +
-                           f.failedName + "\": " + platform::status_text(status) + ".  " +
-                           std::string(f.consequence));
+                           platform::unit_name(unit) + "\": " + platform::status_text(status) +
+                           ".  " + std::string(f.consequence));
 }
 
 // One line to the file, unless it was given up.

@@ -26,6 +26,9 @@ struct Date {
 };
 Date current_date();
 
+// The identity of this process: a child made by fork has another.
+int64_t process_id();
+
 // Pauses the calling thread for whole seconds (0 or less returns at once).
 void sleep_seconds(int seconds);
 
@@ -43,8 +46,15 @@ bool make_folders(std::string_view folder);
 // cannot be read or a copy fails. A source open here is copied with its buffered output.
 bool copy_files(std::string_view source, std::string_view target_folder);
 
-// Ends the process with the status after flushing standard output.
+// Ends the process with the status after flushing standard output, through exit (which runs
+// the exit handlers, the end-of-process close of the units among them). Once the process is
+// ending, a second end (from the host's exit-time code) writes out what the units hold and
+// ends the process at once, without closing anything or calling exit again.
 [[noreturn]] void end_process(int status);
+
+// True once the process is ending: the library called exit, or the units were closed for the
+// end of the process.
+bool process_ending();
 
 // For fuzz targets, which must survive the inputs that end a run: a function that
 // end_process calls first and that leaves by an exception (or ends the process itself).

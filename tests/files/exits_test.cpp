@@ -118,9 +118,7 @@ TEST(Exits, SkipCloseAndReentry) {
           [u](std::string_view, std::string_view, platform::BoxButtons, platform::BoxIcon) {
             platform::console::write(platform::unit_is_open(u) ? "open" : "closed");
             EXPECT_TRUE(exit_in_progress());
-            const int32_t one = 1;
-            EXPECT_EQ(::UNITTYPE(&one), 0);  // exported routines do nothing meanwhile
-            EXITS();                         // entered again: ends at once
+            EXITS();  // entered again: ends at once
             return BoxAnswer::Ok;
           });
       EXITS();

@@ -296,11 +296,11 @@ TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
         first();
         int32_t unit = 21;
         open_file(unit, a, "O ");
-        // The slot of the closed unit is free again.
+        // The slot of the closed unit stays in use: its holder still has its number.
         int32_t next = 0;
         echoScreen = false;
         OPENFREE(next, "O ", b, 1);
-        if (platform::unit_is_open(10) != true || next != 10) std::exit(3);
+        if (platform::unit_is_open(10) || next != 11) std::exit(3);
       },
       "y\n");
   EXPECT_EQ(yes.status, 0);

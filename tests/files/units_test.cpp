@@ -354,7 +354,9 @@ TEST(FileUnits, NotesReachTheLogAtOnce) {
   EXPECT_EQ(r.out, trying + "|" + trying + "...Closed File Unit:  11\n");
 }
 
-TEST(FileUnits, CloseallWritesItsLineClosesEverythingAndFreesTheSlots) {
+// CLOSEALL closes every slot's file; a fixed slot opens again, while a dynamic slot stays in
+// use until CLOSER, which then gives its note and frees it.
+TEST(FileUnits, CloseallWritesItsLineAndClosesEverything) {
   TempDir dir;
   const std::string logPath = dir.file("run.log");
   const std::string outPath = dir.file("out.txt");
@@ -368,17 +370,21 @@ TEST(FileUnits, CloseallWritesItsLineClosesEverythingAndFreesTheSlots) {
     platform::write_text(out, "kept");
     CLOSEALL();
     if (logUnit != 0 || platform::unit_is_open(log) || platform::unit_is_open(out)) std::exit(3);
-    // The slots are free again: the same fixed slot opens once more, the dynamic slot is
-    // handed out again.
     int32_t again = 0;
     OPENER(1, again, "A ", "log", 0);
     int32_t next = 0;
     OPENFREE(next, "O ", dir.file("next.txt"), 1);
-    if (again != log || next != out) std::exit(4);
+    if (again != log || next != out + 1) std::exit(4);
+    echoScreen = true;
+    int32_t held = out;
+    CLOSER(held);
+    OPENFREE(next, "O ", dir.file("last.txt"), 1);
+    if (held != 0 || next != out) std::exit(5);
   });
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "\nClosing all file units...\n");
+  EXPECT_EQ(r.out, "\nClosing all file units...\n...Closed File Unit:  10\n\nTrying to open (O) file " +
+                       dir.file("last.txt") + "...OK.  File Unit:  10\n");
   EXPECT_EQ(read_file(logPath), "\nClosing all file units...\n");
   EXPECT_EQ(read_file(outPath), "kept\n");
 }
@@ -438,18 +444,19 @@ TEST(FileUnits, ClosesReportOutputThatCannotBeWritten) {
                        report(4, 10) + "\nPROCESS EXITING WITHOUT PROMPT\n\n");
 }
 
-TEST(FileUnits, FailedOpensLeaveTheSlotFree) {
+// An unrecognised kind opens nothing: the fixed slot stays free; the dynamic slot's unit was
+// handed to the host, so the slot stays in use until CLOSER.
+TEST(FileUnits, UnrecognisedKindsOpenNothing) {
   TempDir dir;
   const auto r = run_child([&] {
     int32_t unit = 0;
-    // An unrecognised kind opens nothing: the slot stays free, on both tables.
     OPENAS(3, unit, dir.file("a.txt"), "ZZ", "data", 0);
     OPENAS(3, unit, dir.file("a.txt"), "ZZ", "data", 0);
     int32_t dyn = 0;
     OPENFREE(dyn, "ZZ", dir.file("b.txt"), 1);
     int32_t dyn2 = 0;
     OPENFREE(dyn2, "ZZ", dir.file("b.txt"), 1);
-    if (dyn != 10 || dyn2 != 10) std::exit(3);
+    if (dyn != 10 || dyn2 != 11) std::exit(3);
   });
   EXPECT_EQ(r.status, 0);
   const std::string a = dir.file("a.txt");

@@ -177,10 +177,12 @@ TEST_F(Layers, AgainInitialisingClosesWhatIsOpen) {
   ASSERT_EQ(gisOpenLayer(path("out.mif"), "L", "O ", false), 1);
   const int32_t mif = layers[0].header.mifUnit;
   ASSERT_TRUE(platform::unit_is_open(mif));
-  const auto child = run_child([] { gisInitialise(0, "", "", ""); });
-  EXPECT_EQ(child.out, "\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 1 [" +
-                           path("out.mif") + "]...\n\n");
-  gisInitialise(0, "", "", "");
+  // A child made by fork leaves the parent's layer alone: it is the parent's to finish.
+  EXPECT_EQ(run_child([] { gisInitialise(0, "", "", ""); }).out, "");
+  EXPECT_TRUE(platform::unit_is_open(mif));
+  EXPECT_EQ(test::capture_output([] { gisInitialise(0, "", "", ""); }),
+            "\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 1 [" + path("out.mif") +
+                "]...\n\n");
   EXPECT_FALSE(platform::unit_is_open(mif));
   EXPECT_FALSE(layers[0].layerOpen);
 }
