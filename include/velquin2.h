@@ -677,7 +677,9 @@ VQ2_API void CLEARNAME(const int32_t* fileNumber);
    the notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
    nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
    characters of the reply) cannot hold is asked for again; a name that would become longer
-   than name_len in copy mode stops the process with "File name too long - OPENFILE". */
+   than name_len in copy mode stops the process with "File name too long - OPENFILE", as does
+   a relative name whose folder climbs above the working folder and whose full folder is
+   longer than 1000 characters. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);

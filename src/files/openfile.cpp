@@ -237,30 +237,58 @@ bool offer_close(MutableText name, int32_t openUnit) {
 
 // ---- Copy mode ---------------------------------------------------------------------------------
 
-// The mirror of a folder below copyRoot: the folder made relative ("C:\run" is "C Drive\run",
-// "\\srv\x" is "URL\srv\x"), its "." steps dropped and its ".." steps resolved without ever
-// climbing above the mirror root, separators as backslashes, ending with one.
-std::string mirror_folder(std::string_view folder) {
+// Mirror files that outputs of this run opened, kept for the life of the process: the copy of
+// an input's files passes over them, open or closed, so that it never replaces what the run
+// wrote.
+platform::FileIdentities g_run_outputs;
+
+// The steps of a folder made relative ("C:\run" is "C Drive\run", "\\srv\x" is
+// "URL\srv\x"), its "." steps dropped and its ".." steps resolved without ever climbing above
+// the first step.
+struct MirrorSteps {
+  std::vector<std::string> steps;
+  bool relative = false;  // neither a drive, nor a share, nor a leading separator
+  bool climbs = false;    // a ".." step found no step left to remove
+};
+
+MirrorSteps mirror_steps(std::string_view folder) {
+  MirrorSteps m;
   std::string rel = padded(cut(folder, kNameLength), kNameLength);
-  paths::DRIVEFOLDER(MutableText(rel));
-  std::vector<std::string_view> steps;
+  m.relative = paths::DRIVEFOLDER(MutableText(rel));
   const std::string_view r = trimmed(rel);
+  if (!r.empty() && (r[0] == '\\' || r[0] == '/')) m.relative = false;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= r.size(); ++i) {
     if (i < r.size() && r[i] != '\\' && r[i] != '/') continue;
     const std::string_view step = r.substr(start, i - start);
     start = i + 1;
     if (step.empty() || step == ".") continue;
-    if (step == "..") {
-      if (!steps.empty()) steps.pop_back();
-      continue;
-    }
-    steps.push_back(step);
+    if (step != "..")
+      m.steps.emplace_back(step);
+    else if (m.steps.empty())
+      m.climbs = true;
+    else
+      m.steps.pop_back();
+  }
+  return m;
+}
+
+// The mirror of a folder below copyRoot, separators as backslashes, ending with one. A
+// relative folder that climbs above the working folder is mirrored as its full path is, so
+// that "..\results\" and "results\" never share a mirror. No folder leads out of the mirror.
+std::string mirror_folder(std::string_view folder) {
+  MirrorSteps m = mirror_steps(folder);
+  if (m.relative && m.climbs) {
+    const std::string full = platform::full_path(folder);
+    // Mirrored whole or not at all: a cut path could name another folder's mirror.
+    if (full.size() > kNameLength) stop(kNameTooLong);
+    // Without a working folder the full path is not absolute: the steps above are kept.
+    if (full.starts_with('/')) m = mirror_steps(full);
   }
   std::string mirror(trimmed(copyRoot));
   if (!mirror.empty() && mirror.back() != '\\' && mirror.back() != '/') mirror += '\\';
-  for (std::string_view step : steps) {
-    mirror.append(step);
+  for (const std::string& step : m.steps) {
+    mirror += step;
     mirror += '\\';
   }
   return paths::DOSPATH(mirror);
@@ -289,20 +317,20 @@ void copy_input(MutableText name) {
   make_mirror(mirror);
   bool copied = false;
   if (copyExactFile) {
-    copied = platform::copy_files(path, mirror);
+    copied = platform::copy_files(path, mirror, g_run_outputs);
   } else {
     std::string source = paths::FILEFOLDERPATH(path);
     const std::string base = paths::FILENAME(path);
     if (text::ASAME(paths::FILEEXT(path), ".xf")) {
       // An .xf file sits in a folder below its model files: copy it, then the model files
       // of the folder above.
-      platform::copy_files(path, mirror);
+      platform::copy_files(path, mirror, g_run_outputs);
       put(name, base);
       source += "..\\";
       mirror = mirror_folder(source);
       make_mirror(mirror);
     }
-    copied = platform::copy_files(source + base + ".*", mirror);
+    copied = platform::copy_files(source + base + ".*", mirror, g_run_outputs);
   }
   if (copied) return;
   platform::console::write(
@@ -440,7 +468,8 @@ void console_retry(MutableText name) {
 
 std::string unit_note(int32_t unit) { return "OK.  File Unit:" + platform::format_i(unit, 4); }
 
-void open_output(int32_t& unit, MutableText name, const KindRow& kind, bool existed, int32_t log) {
+// True when the file was opened; false after an append failure (unit 0).
+bool open_output(int32_t& unit, MutableText name, const KindRow& kind, bool existed, int32_t log) {
   bool folder_made = false;
   for (;;) {
     // An append to an existing file that cannot be opened gives up without a retry.
@@ -450,11 +479,11 @@ void open_output(int32_t& unit, MutableText name, const KindRow& kind, bool exis
     if (append_failed) {
       console_and_log(log, "FAILED.  No File Unit allocated.");
       unit = 0;
-      return;
+      return false;
     }
     if (opened) {
       echo_note(log, unit_note(unit));
-      return;
+      return true;
     }
     echo_note(log, "Can't Open");
     if (windowMode && window_retry(name, existed, folder_made)) continue;
@@ -514,7 +543,9 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     }
     if (kind && kind->group == Group::Output) {
       if (copyInputs) redirect_output(name, limit);
-      open_output(unit, name, *kind, status.exists, log);
+      const bool opened = open_output(unit, name, *kind, status.exists, log);
+      if (opened && copyInputs)
+        if (const auto id = platform::unit_identity(unit)) g_run_outputs.insert(*id);
       return;
     }
     if (kind) {  // "IO"

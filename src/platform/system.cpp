@@ -80,9 +80,17 @@ bool matches_base(std::string_view name, std::string_view base) {
   return name.size() >= base.size() && equal_ignoring_case(name.substr(0, base.size()), base) &&
          (name.size() == base.size() || name[base.size()] == '.');
 }
+
+// True when the target exists and is one of the kept files, whatever name it has there.
+bool is_kept(const fs::path& target, const FileIdentities& keep) {
+  struct stat st {};
+  return !keep.empty() && ::stat(target.c_str(), &st) == 0 &&
+         keep.contains({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+}
 }  // namespace
 
-bool copy_files(std::string_view source, std::string_view target_folder) {
+bool copy_files(std::string_view source, std::string_view target_folder,
+                const FileIdentities& keep) {
   const fs::path src(posix_path(source));
   const fs::path dst(posix_path(target_folder));
   std::error_code ec;
@@ -90,6 +98,7 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
   constexpr std::string_view kAllExtensions = ".*";
   // A file open for output here is copied with everything written through its units.
   if (leaf.size() <= kAllExtensions.size() || !leaf.ends_with(kAllExtensions)) {
+    if (is_kept(dst / src.filename(), keep)) return true;
     flush_file(src.string());
     fs::copy_file(src, dst / src.filename(), fs::copy_options::overwrite_existing, ec);
     return !ec;
@@ -102,7 +111,7 @@ bool copy_files(std::string_view source, std::string_view target_folder) {
     const std::string name = it->path().filename().string();
     if (!matches_base(name, base)) continue;
     std::error_code fe;
-    if (!it->is_regular_file(fe)) continue;
+    if (!it->is_regular_file(fe) || is_kept(dst / name, keep)) continue;
     flush_file(it->path().string());
     fs::copy_file(it->path(), dst / name, fs::copy_options::overwrite_existing, fe);
     if (fe) ok = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/units.h"
+
 namespace vq2::platform {
 
 // Modification time of the file in nanoseconds since the epoch; nothing when the status
@@ -44,7 +46,10 @@ bool make_folders(std::string_view folder);
 // named base or base.<anything>, letter case ignored, is copied. True when everything matched
 // was copied (no match copies nothing and is not a failure); false when the source folder
 // cannot be read or a copy fails. A source open here is copied with its buffered output.
-bool copy_files(std::string_view source, std::string_view target_folder);
+// A target that exists and is one of the kept files is passed over: it is not written, and
+// that is not a failure.
+bool copy_files(std::string_view source, std::string_view target_folder,
+                const FileIdentities& keep = {});
 
 // Ends the process with the status after flushing standard output, through exit (which runs
 // the exit handlers, the end-of-process close of the units among them). Once the process is

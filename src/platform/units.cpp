@@ -754,6 +754,12 @@ std::optional<OpenOptions> unit_options(int32_t unit) {
   return u->options;
 }
 
+std::optional<FileIdentity> unit_identity(int32_t unit) {
+  const Unit* u = find_unit(unit);
+  if (u == nullptr) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(u->file->dev), static_cast<uint64_t>(u->file->ino)};
+}
+
 int read_line(int32_t unit, std::span<char> out) {
   FixedSink sink{out.data(), out.size()};
   return read_line_into(unit, sink);

@@ -47,9 +47,11 @@
 #pragma once
 
 #include <bit>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -157,6 +159,18 @@ bool unit_is_open(int32_t unit);
 uint64_t unit_serial(int32_t unit);
 std::string unit_name(int32_t unit);  // the name it was opened with, empty when not open
 std::optional<OpenOptions> unit_options(int32_t unit);
+
+// A file by its device and inode, so that every name of one file (links, "." and "..",
+// different spellings) gives the same identity.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+using FileIdentities = std::set<FileIdentity>;
+// The identity of the file open on the unit, taken from the open file itself; nothing when
+// the unit is not open.
+std::optional<FileIdentity> unit_identity(int32_t unit);
 
 // Formatted reads and writes.
 // Reads the next line into out, cut or blank-padded to its length, or into the string. A

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -597,15 +598,16 @@ TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
   copyInputs = true;
   copyRoot = p + "/m/root/";
 
-  // ".." steps are resolved below the root and never climb above it.
+  // ".." steps of a full name are resolved below the root and never climb above it.
   int32_t unit = 15;
   open_file(unit, "C:/../../.." + p + "/run/x/../in/a.mif", "I ");
   EXPECT_EQ(test::TempDir::read(p + "/m/root" + p + "/run/in/a.mif"), "mif");
-  open_file(unit, "../in/a.mif", "I ");
-  EXPECT_EQ(test::TempDir::read(p + "/m/root/in/a.mif"), "mif");
 
+  // Nor do those of a relative name that climbs above the root of the file system.
+  std::string up;
+  for (int k = 0; k < 40; ++k) up += "../";
   int32_t out = 16;
-  EXPECT_EQ(open_file(out, "../../../results/r.csv", "O "), dos_path(p + "/m/root/results/r.csv"));
+  EXPECT_EQ(open_file(out, up + "results/r.csv", "O "), dos_path(p + "/m/root/results/r.csv"));
   platform::close_unit(out);
   EXPECT_TRUE(fs::exists(p + "/m/root/results/r.csv"));
   // A name that looks absolute after the folder stays in the mirror too.
@@ -617,6 +619,68 @@ TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
   EXPECT_EQ(outside, std::vector<std::string>{p + "/m/root"});
   EXPECT_FALSE(fs::exists(p + "/results"));
   EXPECT_FALSE(fs::exists(p + "/run/results"));
+}
+
+// A relative name that climbs above the working folder is mirrored as its full name is, so
+// that two names of different files never share a mirror file; names that stay below the
+// working folder are mirrored as they read.
+TEST(OpenFile, CopyModeNamesAboveTheWorkingFolder) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  fs::create_directories(dir.file("w/run"));
+  fs::current_path(dir.file("w/run"));
+  echoScreen = false;
+  copyInputs = true;
+  copyRoot = p + "/root";
+  struct Case {
+    std::string name, mirror;
+  };
+  const Case cases[] = {
+      {"results\\x.csv", p + "/root/results/x.csv"},
+      {"..\\results\\x.csv", p + "/root" + p + "/w/results/x.csv"},
+      {"sub\\..\\..\\results\\y.csv", p + "/root" + p + "/w/results/y.csv"},
+      {"sub\\..\\results\\y.csv", p + "/root/results/y.csv"},
+      {"..\\x.csv", p + "/root" + p + "/w/x.csv"},
+      {"x.csv", p + "/root/x.csv"},
+  };
+  int32_t unit = 16;
+  for (const Case& c : cases) {
+    EXPECT_EQ(open_file(unit, c.name, "O "), dos_path(c.mirror)) << c.name;
+    platform::write_text(unit, c.name);
+    platform::close_unit(unit);
+  }
+  for (const Case& c : cases) EXPECT_EQ(test::TempDir::read(c.mirror), c.name + "\n") << c.name;
+
+  // Inputs are mirrored the same way.
+  write(dir, "w/in/a.mif", "mif");
+  write(dir, "w/run/in/a.mif", "near");
+  int32_t in = 15;
+  open_file(in, "..\\in\\a.mif", "I ");
+  open_file(in, "in\\a.mif", "I ");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/w/in/a.mif"), "mif");
+  EXPECT_EQ(test::TempDir::read(p + "/root/in/a.mif"), "near");
+}
+
+// A climbing name whose full folder is longer than the work length is not mirrored in a cut
+// form (which could be another folder's mirror): the run ends.
+TEST(OpenFile, CopyModeFullFolderLongerThanTheWorkLength) {
+  TempDir dir;
+  std::string rel;
+  for (int k = 0; k < 5; ++k) rel += std::string(240, 'd') + "/";
+  write(dir, rel + "a.mif", "mif");
+  const std::string deep = dir.file(rel);
+  fs::create_directories(deep + "run");
+  const auto r = run_child([&] {
+    fs::current_path(deep + "run");
+    echoScreen = false;
+    copyInputs = true;
+    copyRoot = dir.file("root");
+    int32_t unit = 15;
+    open_file(unit, "..\\a.mif", "I ");
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "File name too long - OPENFILE\n");
+  EXPECT_FALSE(fs::exists(dir.file("root")));
 }
 
 TEST(OpenFile, CopyModeXfFiles) {
@@ -633,6 +697,75 @@ TEST(OpenFile, CopyModeXfFiles) {
   EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/xf/a.xf"), "xf");
   EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mif"), "mif");
   EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mid"), "mid");
+
+  // From the folder of the .xf file, the folder above is mirrored as its full name is.
+  fs::remove_all(p + "/root");
+  fs::current_path(dir.file("in/xf"));
+  EXPECT_EQ(open_file(unit, "a.xf", "I "), "a");
+  EXPECT_EQ(test::TempDir::read(p + "/root/a.xf"), "xf");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mif"), "mif");
+  EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/a.mid"), "mid");
+  EXPECT_FALSE(fs::exists(p + "/root/a.mif"));
+}
+
+// The copy of an input's files passes over every mirror file that an output of this run
+// opened, open or closed: the run's output is kept whole, the other files are copied.
+TEST(OpenFile, CopyModeKeepsTheRunsOutputs) {
+  struct Case {
+    const char* what;
+    bool exact;       // copyExactFile
+    bool closeFirst;  // the log is closed before the input is opened
+    const char* input;
+    std::map<std::string, std::string> mirror;  // the mirror folder afterwards
+  };
+  const Case cases[] = {
+      {"log open",
+       false,
+       false,
+       "run\\model.txt",
+       {{"model.log", "line 1\nline 2\nline 3\n"},
+        {"model.txt", "input\n"},
+        {"model.dat", "data\n"}}},
+      {"log closed",
+       false,
+       true,
+       "run\\model.txt",
+       {{"model.log", "line 1\nline 2\n"}, {"model.txt", "input\n"}, {"model.dat", "data\n"}}},
+      {"exact file", true, false, "run\\model.log", {{"model.log", "line 1\nline 2\nline 3\n"}}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string p = dir.path().string();
+    write(dir, "run/model.txt", "input\n");
+    write(dir, "run/model.dat", "data\n");
+    write(dir, "run/model.log", "old\n");  // an earlier run's log
+    const auto r = run_child([&] {
+      fs::current_path(dir.path());
+      echoScreen = false;
+      copyInputs = true;
+      copyExactFile = c.exact;
+      copyRoot = p + "/mirror";
+      int32_t log = 20;
+      open_file(log, "run\\model.log", "A ");
+      // Written to disk at once, as a log is.
+      platform::write_text(log, "line 1");
+      platform::write_text(log, "line 2");
+      platform::flush_unit(log);
+      if (c.closeFirst) platform::close_unit(log);
+      int32_t in = 15;
+      open_file(in, c.input, "I ");
+      if (!c.closeFirst) {
+        platform::write_text(log, "line 3");
+        platform::close_unit(log);
+      }
+    });
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+    std::map<std::string, std::string> mirror;
+    for (const auto& e : fs::directory_iterator(p + "/mirror/run"))
+      mirror[e.path().filename().string()] = TempDir::read(e.path().string());
+    EXPECT_EQ(mirror, c.mirror) << c.what;
+  }
 }
 
 TEST(OpenFile, CopyModeFailures) {

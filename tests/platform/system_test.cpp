@@ -91,6 +91,26 @@ TEST(System, CopyFiles) {
   EXPECT_FALSE(copy_files(dir.file("src/other.mif"), dir.file("src")));  // onto itself
 }
 
+// Kept files are passed over as targets, whatever name they were identified by; the other
+// files are copied and the copy succeeds.
+TEST(System, CopyFilesPassesOverKeptTargets) {
+  TempDir dir;
+  fs::create_directory(dir.file("src"));
+  fs::create_directory(dir.file("dst"));
+  for (const char* n : {"base.mif", "base.mid"}) dir.write(std::string("src/") + n, n);
+  dir.write("dst/base.mid", "kept");
+  fs::create_hard_link(dir.file("dst/base.mid"), dir.file("another-name"));
+  ASSERT_EQ(open_unit(31, dir.file("another-name"), OpenOptions{}), kOk);
+  const FileIdentities keep{*unit_identity(31)};
+  EXPECT_EQ(close_unit(31), kOk);
+
+  EXPECT_TRUE(copy_files(windows(dir.file("src")) + "\\BASE.*", dir.file("dst"), keep));
+  EXPECT_TRUE(copy_files(dir.file("src/base.mid"), dir.file("dst"), keep));
+  EXPECT_EQ(TempDir::read(dir.file("dst/base.mid")), "kept");
+  EXPECT_EQ(TempDir::read(dir.file("dst/base.mif")), "base.mif");
+  EXPECT_EQ(unit_identity(31), std::nullopt);  // a closed unit has none
+}
+
 // A file open for output here is copied, and dated, with everything written through its
 // unit, although the unit keeps it in its buffer.
 TEST(System, CopyAndDateAFileOpenForOutput) {
