@@ -22,6 +22,8 @@
  *    too. Either way every file still open is closed as the process ends, its output
  *    written.
  *  - The library is single-threaded: call it from one thread, one routine at a time.
+ *  - Once loaded, the library stays loaded: dlclose does not unload it, and its state
+ *    (settings, message record, file units) lasts until the process ends.
  */
 #ifndef VELQUIN2_H
 #define VELQUIN2_H

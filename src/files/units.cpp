@@ -86,22 +86,23 @@ int32_t base_length() {
 }  // namespace
 
 // ---- Settings and tables, at their values before first use ---------------------------------
+// The texts live on the heap and are never freed, so that exit-time calls still find them.
 
 bool windowMode = false;
-std::string programName;
-std::string simulationName;
+std::string& programName = *new std::string();
+std::string& simulationName = *new std::string();
 int32_t logUnit = 0;
 bool echoScreen = true;
 bool echoLog = true;
 bool verboseEcho = false;
-std::string inputDrive;
-std::string outputDrive;
+std::string& inputDrive = *new std::string();
+std::string& outputDrive = *new std::string();
 bool autoCreateFolders = true;
 int32_t directRecl = kDirectRecordLength;
 bool promptOnExit = true;
 bool skipCloseOnExit = false;
 bool copyInputs = false;
-std::string copyRoot;
+std::string& copyRoot = *new std::string();
 bool copyExactFile = false;
 int32_t outputBlockSize = 0;
 std::array<bool, kDebugFlags> debugFlag{};

@@ -26,8 +26,9 @@ constexpr unsigned char kTerminator = 13;
 constexpr unsigned char kDeleted = '*';
 constexpr unsigned char kEndOfData = 26;
 
-std::string g_record;  // the fields of the current record
-std::string g_built;   // the line being built
+// Never destroyed, so that a host's exit-time calls find them intact.
+std::string& g_record = *new std::string();  // the fields of the current record
+std::string& g_built = *new std::string();   // the line being built
 
 int32_t le_u16(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8);

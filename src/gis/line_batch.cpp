@@ -10,8 +10,9 @@ namespace vq2::gis {
 
 namespace {
 
-// Texts given back by batches that ended, with their memory.
-std::vector<std::string> g_spare;
+// Texts given back by batches that ended, with their memory. Never destroyed, so that a
+// host's exit-time calls find them intact.
+std::vector<std::string>& g_spare = *new std::vector<std::string>();
 constexpr std::size_t kMaxSpare = 8;
 
 std::string take_spare() {

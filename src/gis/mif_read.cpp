@@ -31,10 +31,11 @@ constexpr std::string_view kDefaultCoordSys =
     "CoordSys NonEarth Units \"m\" Bounds(-9999999, -9999999) (9999999, 9999999)";
 
 // Work line of the .mif readers, the value lines of the coordinate reads and the scratch
-// record of the region reader's look-ahead.
+// record of the region reader's look-ahead. The strings are never destroyed, so that a host's
+// exit-time calls find them intact.
 Text<kGisLine> g_line;
-std::string g_values;
-std::string g_continuation;  // a line joined on to a .mid record
+std::string& g_values = *new std::string();
+std::string& g_continuation = *new std::string();  // a line joined on to a .mid record
 gisO_ g_scratch;
 
 // ---- Object keywords ----------------------------------------------------------------------

@@ -19,8 +19,9 @@ namespace vq2::gis {
 
 namespace {
 
-std::string g_count_line;  // records passed over by gisNumberRecords
-std::string g_record;      // the .mid record being read
+// Never destroyed, so that a host's exit-time calls find them intact.
+std::string& g_count_line = *new std::string();  // records passed over by gisNumberRecords
+std::string& g_record = *new std::string();      // the .mid record being read
 
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 

@@ -33,7 +33,9 @@ using platform::kOk;
 
 constexpr int32_t kShapeLimitShown = kMaxParts;  // the limit named in ERROR 0421 and 0422
 
-std::vector<unsigned char> g_bytes;  // the bytes of the current read
+// The bytes of the current read; never destroyed, so that a host's exit-time calls find
+// them intact.
+std::vector<unsigned char>& g_bytes = *new std::vector<unsigned char>();
 
 template <class T>
 T decode(const unsigned char* p, ByteOrder order) {

@@ -5,14 +5,14 @@ namespace vq2::gis {
 int32_t gisLogUnit;
 int32_t ignoredObjectLevel;
 bool ignoredObjectIsError;
-std::string mifTableExt;
-std::string refMifCoordSys;
-std::string refPrjLine;
+std::string& mifTableExt = *new std::string();
+std::string& refMifCoordSys = *new std::string();
+std::string& refPrjLine = *new std::string();
 bool projectionIsError;
 bool checkMifSaveDate;
 bool saveDateIsError;
-std::string outputMifCoordSys;
-std::string outputPrjText;
+std::string& outputMifCoordSys = *new std::string();
+std::string& outputPrjText = *new std::string();
 
 std::array<Text<kGisLine>, kMessageLines> gisMessageLine;
 

@@ -20,8 +20,9 @@ namespace {
 
 constexpr int32_t kTextRecord = 80;
 
-// The side outputs given up after a failed write or close.
-std::vector<int32_t> g_givenUp;
+// The side outputs given up after a failed write or close; never destroyed, so that a host's
+// exit-time calls find them intact.
+std::vector<int32_t>& g_givenUp = *new std::vector<int32_t>();
 
 bool given_up(int32_t unit) { return std::ranges::find(g_givenUp, unit) != g_givenUp.end(); }
 

@@ -2,7 +2,7 @@
 
 namespace vq2::messages {
 
-std::string supportAddress = "support@velquin2.org";
-std::string wikiBaseAddress = "https://wiki.velquin2.org/";
+std::string& supportAddress = *new std::string("support@velquin2.org");
+std::string& wikiBaseAddress = *new std::string("https://wiki.velquin2.org/");
 
 }  // namespace vq2::messages

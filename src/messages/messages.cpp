@@ -141,8 +141,11 @@ struct MessageFile {
   int32_t failedUnit = 0;
   std::string failedName;  // the file on failedUnit whose write failed
 };
-MessageFile g_log{"the log file", "Later messages are shown on the console only.", 0, {}};
-MessageFile g_csv{"the messages CSV file", "Later messages are not written to it.", 0, {}};
+// Never destroyed, so that a host's exit-time calls find them intact.
+MessageFile& g_log =
+    *new MessageFile{"the log file", "Later messages are shown on the console only.", 0, {}};
+MessageFile& g_csv =
+    *new MessageFile{"the messages CSV file", "Later messages are not written to it.", 0, {}};
 
 bool usable(const MessageFile& f, int32_t unit) {
   return unit >= 1 && !(unit == f.failedUnit && platform::unit_name(unit) == f.failedName);

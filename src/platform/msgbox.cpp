@@ -9,7 +9,9 @@ namespace vq2::platform {
 
 namespace {
 
-BoxAnswerer g_answerer;
+// The scripted answerer, when one is set; never destroyed, so that a host's exit-time calls
+// find it intact.
+BoxAnswerer& g_answerer = *new BoxAnswerer();
 
 struct ButtonSet {
   BoxButtons buttons;

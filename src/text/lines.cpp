@@ -104,7 +104,7 @@ struct Expansion {
 // (directly or through other variables) would be substituted forever: the run ends with a
 // message instead. The expansions that enclose the search position are kept innermost last.
 void substitute_variables(std::string& s, std::size_t length) {
-  static std::vector<Expansion> open;
+  static std::vector<Expansion>& open = *new std::vector<Expansion>();  // never destroyed
   open.clear();
   int substitutions = 0;
   for (std::size_t i1 = s.find("<<"); i1 != std::string::npos; i1 = s.find("<<")) {
@@ -174,8 +174,9 @@ bool overlaps(MutableText a, MutableText b) {
   return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
 }
 
-// Reused between calls: the contents of the line being read.
-std::string g_read;
+// Reused between calls: the contents of the line being read. Never destroyed, so that a
+// host's exit-time calls find it intact.
+std::string& g_read = *new std::string();
 
 }  // namespace
 

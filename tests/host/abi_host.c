@@ -1,5 +1,5 @@
 /* A C host: loads libvelquin2.so with dlopen, finds its routines and its message record by
- * name, and uses them through the public header's types. */
+ * name, uses them through the public header's types, and closes it. */
 #include <dlfcn.h>
 #include <stddef.h>
 #include <stdio.h>
@@ -64,7 +64,19 @@ int main(int argc, char** argv) {
     }
   }
 
-  dlclose(lib);
+  /* dlclose leaves the library loaded, its state kept: a new dlopen finds the setting. */
+  CHECK(dlclose(lib) == 0);
+  lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  CHECK(lib != NULL);
+  if (lib) {
+    typedef int32_t (*get_text_fn)(char*, size_t, const char*, size_t);
+    get_text_fn get_text = (get_text_fn)sym("VQ2GETTEXT");
+    char out[12];
+    CHECK(get_text && get_text(out, sizeof out, "supportAddress", 14) == -1 &&
+          memcmp(out, "help@x.org  ", 12) == 0);
+    dlclose(lib);
+  }
+
   if (failures) fprintf(stderr, "%d failure(s)\n", failures);
   return failures ? 1 : 0;
 }
