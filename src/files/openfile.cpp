@@ -12,6 +12,7 @@
 #include "paths/paths.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
 #include "platform/units.h"
@@ -240,7 +241,7 @@ bool offer_close(MutableText name, int32_t openUnit) {
 // Mirror files that outputs of this run opened, kept for the life of the process: the copy of
 // an input's files passes over them, open or closed, so that it never replaces what the run
 // wrote.
-platform::FileIdentities g_run_outputs;
+platform::FileIdentities& g_run_outputs = lasting<platform::FileIdentities>();
 
 // The steps of a folder made relative ("C:\run" is "C Drive\run", "\\srv\x" is
 // "URL\srv\x"), its "." steps dropped and its ".." steps resolved without ever climbing above

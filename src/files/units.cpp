@@ -8,6 +8,7 @@
 #include "paths/paths.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/msgbox.h"
 #include "platform/units.h"
 
@@ -88,22 +89,23 @@ int32_t base_length() {
 }  // namespace
 
 // ---- Settings and tables, at their values before first use ---------------------------------
+// The texts live on the heap and are never freed, so that exit-time calls still find them.
 
 bool windowMode = false;
-std::string programName;
-std::string simulationName;
+std::string& programName = lasting<std::string>();
+std::string& simulationName = lasting<std::string>();
 int32_t logUnit = 0;
 bool echoScreen = true;
 bool echoLog = true;
 bool verboseEcho = false;
-std::string inputDrive;
-std::string outputDrive;
+std::string& inputDrive = lasting<std::string>();
+std::string& outputDrive = lasting<std::string>();
 bool autoCreateFolders = true;
 int32_t directRecl = kDirectRecordLength;
 bool promptOnExit = true;
 bool skipCloseOnExit = false;
 bool copyInputs = false;
-std::string copyRoot;
+std::string& copyRoot = lasting<std::string>();
 bool copyExactFile = false;
 int32_t outputBlockSize = 0;
 std::array<bool, kDebugFlags> debugFlag{};

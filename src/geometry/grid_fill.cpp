@@ -24,6 +24,7 @@
 #include "geometry/grid_common.h"
 #include "messages/config.h"
 #include "platform/console.h"
+#include "platform/lasting.h"
 
 namespace vq2::geometry {
 
@@ -75,13 +76,19 @@ struct Fill {
 };
 
 // Module work storage, kept between calls so that a fill allocates only when a larger
-// polygon or window than before arrives.
-std::vector<FillEdge> g_edges;
-std::vector<uint8_t> g_inside;        // inside state of every window row
-std::vector<uint64_t> g_events;       // (column - imin) << 32 | (row - jmin), unsorted
-std::vector<uint32_t> g_eventRows;    // rows of the crossings, grouped by column
-std::vector<uint32_t> g_columnStart;  // first crossing of each column in g_eventRows
-std::vector<uint8_t> g_counts;        // crossing counts of the window, when the caller gives none
+// polygon or window than before arrives. Kept until the library is unloaded, like all the
+// library's state, so that a host's exit-time calls find it intact.
+std::vector<FillEdge>& g_edges = lasting<std::vector<FillEdge>>();
+// Inside state of every window row.
+std::vector<uint8_t>& g_inside = lasting<std::vector<uint8_t>>();
+// (column - imin) << 32 | (row - jmin), unsorted.
+std::vector<uint64_t>& g_events = lasting<std::vector<uint64_t>>();
+// Rows of the crossings, grouped by column.
+std::vector<uint32_t>& g_eventRows = lasting<std::vector<uint32_t>>();
+// First crossing of each column in g_eventRows.
+std::vector<uint32_t>& g_columnStart = lasting<std::vector<uint32_t>>();
+// Crossing counts of the window, when the caller gives none.
+std::vector<uint8_t>& g_counts = lasting<std::vector<uint8_t>>();
 
 // Window counts up to this size stay for later calls; larger ones are released after the fill.
 constexpr std::size_t kKeptCounts = std::size_t{1} << 24;
@@ -169,7 +176,7 @@ struct Run {
   int64_t begin, end;
 };
 
-std::vector<Run> g_runs;
+std::vector<Run>& g_runs = lasting<std::vector<Run>>();
 
 // The first index from k on (below n) whose byte differs from v (0 or 1); n when none.
 inline int64_t next_other(const uint8_t* in, int64_t k, int64_t n, uint8_t v) {
@@ -450,7 +457,7 @@ struct PointEdge {
   bool vertical;
 };
 
-std::vector<PointEdge> g_pointEdges;
+std::vector<PointEdge>& g_pointEdges = lasting<std::vector<PointEdge>>();
 
 void points_inside(int32_t* flags, const double* px, const double* py, int32_t m, int32_t& count,
                    const double* x, const double* y, int32_t n, const int32_t* pend, int32_t np,

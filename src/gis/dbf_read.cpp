@@ -10,6 +10,7 @@
 #include "gis/gis.h"
 #include "gis/readers.h"
 #include "platform/console.h"
+#include "platform/lasting.h"
 #include "platform/units.h"
 #include "text/clean.h"
 #include "text/numbers.h"
@@ -26,8 +27,9 @@ constexpr unsigned char kTerminator = 13;
 constexpr unsigned char kDeleted = '*';
 constexpr unsigned char kEndOfData = 26;
 
-std::string g_record;  // the fields of the current record
-std::string g_built;   // the line being built
+// Kept until the library is unloaded, so that a host's exit-time calls find them intact.
+std::string& g_record = lasting<std::string>();  // the fields of the current record
+std::string& g_built = lasting<std::string>();   // the line being built
 
 int32_t le_u16(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8);

@@ -10,6 +10,7 @@
 #include "gis/dbf_format.h"
 #include "gis/gis.h"
 #include "gis/write.h"
+#include "platform/lasting.h"
 #include "platform/system.h"
 #include "platform/units.h"
 #include "text/numbers.h"
@@ -24,10 +25,11 @@ bool write_all(int32_t unit, const std::string& bytes) {
   return platform::write_bytes(unit, bytes.data(), bytes.size()) == 0;
 }
 
-// The value buffers of the two record writers; reused from record to record.
-std::array<std::string, kDbfFields> g_values;
-std::array<std::string, kDbfFields> g_valuesLarge;
-std::string g_record;
+// The value buffers of the two record writers; reused from record to record. Kept
+// until the library is unloaded, so that a host's exit-time calls find them intact.
+std::array<std::string, kDbfFields>& g_values = lasting<std::array<std::string, kDbfFields>>();
+std::array<std::string, kDbfFields>& g_valuesLarge = lasting<std::array<std::string, kDbfFields>>();
+std::string& g_record = lasting<std::string>();
 
 void write_record(const DbfState& state, std::string_view line, std::span<std::string> values,
                   std::string_view routine, std::string_view failure) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/lasting.h"
 #include "platform/units.h"
 #include "text/fixed.h"
 
@@ -10,8 +11,9 @@ namespace vq2::gis {
 
 namespace {
 
-// Texts given back by batches that ended, with their memory.
-std::vector<std::string> g_spare;
+// Texts given back by batches that ended, with their memory. Kept until the library is
+// unloaded, so that a host's exit-time calls find them intact.
+std::vector<std::string>& g_spare = lasting<std::vector<std::string>>();
 constexpr std::size_t kMaxSpare = 8;
 
 std::string take_spare() {

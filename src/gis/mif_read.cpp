@@ -14,6 +14,7 @@
 #include "gis/readers.h"
 #include "platform/console.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/system.h"
 #include "platform/units.h"
 #include "text/clean.h"
@@ -31,10 +32,11 @@ constexpr std::string_view kDefaultCoordSys =
     "CoordSys NonEarth Units \"m\" Bounds(-9999999, -9999999) (9999999, 9999999)";
 
 // Work line of the .mif readers, the value lines of the coordinate reads and the scratch
-// record of the region reader's look-ahead.
+// record of the region reader's look-ahead. The strings are kept until the library is
+// unloaded, so that a host's exit-time calls find them intact.
 Text<kGisLine> g_line;
-std::string g_values;
-std::string g_continuation;  // a line joined on to a .mid record
+std::string& g_values = lasting<std::string>();
+std::string& g_continuation = lasting<std::string>();  // a line joined on to a .mid record
 gisO_ g_scratch;
 
 // ---- Object keywords ----------------------------------------------------------------------
@@ -346,8 +348,8 @@ Found search_line(int32_t unit, MutableText buf,
 Found search_keyword(int32_t unit, MutableText buf, std::string_view keyword, int& rc,
                      const std::function<void(std::string_view)>& each_line = {}) {
   return search_line(
-      unit, buf, [keyword](std::string_view line) { return text::FLAGEXISTS(line, keyword); },
-      rc, each_line);
+      unit, buf, [keyword](std::string_view line) { return text::FLAGEXISTS(line, keyword); }, rc,
+      each_line);
 }
 
 // The Data line: its first word, after blanks and tabs, is Data in any case. A column named

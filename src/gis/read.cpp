@@ -12,6 +12,7 @@
 #include "gis/gis.h"
 #include "gis/readers.h"
 #include "platform/console.h"
+#include "platform/lasting.h"
 #include "platform/units.h"
 #include "text/numbers.h"
 
@@ -19,8 +20,9 @@ namespace vq2::gis {
 
 namespace {
 
-std::string g_count_line;  // records passed over by gisNumberRecords
-std::string g_record;      // the .mid record being read
+// Kept until the library is unloaded, so that a host's exit-time calls find them intact.
+std::string& g_count_line = lasting<std::string>();  // records passed over by gisNumberRecords
+std::string& g_record = lasting<std::string>();      // the .mid record being read
 
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 

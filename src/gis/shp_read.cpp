@@ -13,6 +13,7 @@
 #include "gis/gis.h"
 #include "gis/readers.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/units.h"
 #include "text/numbers.h"
 
@@ -33,7 +34,9 @@ using platform::kOk;
 
 constexpr int32_t kShapeLimitShown = kMaxParts;  // the limit named in ERROR 0421 and 0422
 
-std::vector<unsigned char> g_bytes;  // the bytes of the current read
+// The bytes of the current read; kept until the library is unloaded, so that a host's
+// exit-time calls find them intact.
+std::vector<unsigned char>& g_bytes = lasting<std::vector<unsigned char>>();
 
 template <class T>
 T decode(const unsigned char* p, ByteOrder order) {

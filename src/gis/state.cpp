@@ -1,18 +1,19 @@
 #include "gis/state.h"
+#include "platform/lasting.h"
 
 namespace vq2::gis {
 
 int32_t gisLogUnit;
 int32_t ignoredObjectLevel;
 bool ignoredObjectIsError;
-std::string mifTableExt;
-std::string refMifCoordSys;
-std::string refPrjLine;
+std::string& mifTableExt = lasting<std::string>();
+std::string& refMifCoordSys = lasting<std::string>();
+std::string& refPrjLine = lasting<std::string>();
 bool projectionIsError;
 bool checkMifSaveDate;
 bool saveDateIsError;
-std::string outputMifCoordSys;
-std::string outputPrjText;
+std::string& outputMifCoordSys = lasting<std::string>();
+std::string& outputPrjText = lasting<std::string>();
 
 std::array<Text<kGisLine>, kMessageLines> gisMessageLine;
 

@@ -10,7 +10,9 @@
 //
 // Conventions:
 // - A "text of N" is a Text<N>, blank-padded, handled with text_view, assign_text and
-//   blank_text below. Settings the host may set are std::string without trailing blanks.
+//   blank_text below. Settings the host may set are std::string without trailing blanks,
+//   kept until the library is unloaded (lasting: a host's exit-time code may call the library
+//   while the process ends).
 // - Arrays are 0-based: entry k of a list (k from 1) is element [k - 1]; slot gisID is
 //   layers[gisID - 1], sub-file s is shp[s - 1] / dbf[s - 1], part k of an object is
 //   ir[k - 1], vertex i is vertexX[i - 1].
@@ -69,17 +71,17 @@ inline void blank_text(Text<N>& t) noexcept {
 // nothing in the library assigns them). The host may change them through the settings table
 // after gisInitialise.
 
-extern int32_t gisLogUnit;          // unit of the GIS log; used when 1 or more
-extern int32_t ignoredObjectLevel;  // 0 none; >0 RECT, ROUNDRECT, ELLIPSE, ARC; >1 also TEXT, NONE
-extern bool ignoredObjectIsError;   // report ignored objects as ERROR 0323 (and end the run)
-extern std::string mifTableExt;     // text of 8: table extension of the save-date check
-extern std::string refMifCoordSys;  // text of 1000: reference CoordSys, in mifCleanCoordSys form
-extern std::string refPrjLine;      // text of 1000: reference .prj line, upper case, left-adjusted
-extern bool projectionIsError;      // projection mismatch is ERROR 0305, else WARNING 0305
-extern bool checkMifSaveDate;       // run the save-date check on input .mif layers
-extern bool saveDateIsError;        // error mode of the save-date check
-extern std::string outputMifCoordSys;  // text of 1000: CoordSys line of every output .mif
-extern std::string outputPrjText;      // text of 1000: .prj text of every output shapefile
+extern int32_t gisLogUnit;           // unit of the GIS log; used when 1 or more
+extern int32_t ignoredObjectLevel;   // 0 none; >0 RECT, ROUNDRECT, ELLIPSE, ARC; >1 also TEXT, NONE
+extern bool ignoredObjectIsError;    // report ignored objects as ERROR 0323 (and end the run)
+extern std::string& mifTableExt;     // text of 8: table extension of the save-date check
+extern std::string& refMifCoordSys;  // text of 1000: reference CoordSys, in mifCleanCoordSys form
+extern std::string& refPrjLine;      // text of 1000: reference .prj line, upper case, left-adjusted
+extern bool projectionIsError;       // projection mismatch is ERROR 0305, else WARNING 0305
+extern bool checkMifSaveDate;        // run the save-date check on input .mif layers
+extern bool saveDateIsError;         // error mode of the save-date check
+extern std::string& outputMifCoordSys;  // text of 1000: CoordSys line of every output .mif
+extern std::string& outputPrjText;      // text of 1000: .prj text of every output shapefile
 
 inline constexpr std::size_t kMifTableExtLength = 8;
 
@@ -159,8 +161,8 @@ struct GisLayer {
   // The file the layer reads: layerFileName, or for an input shapefile named with a letter
   // the file of that letter (pits.shp with P reads pits_P.shp). Set with layerFileName.
   Text<1000> layerReadFile;
-  int32_t layerKind;         // kFreeSlot, kMifLayer or kShpLayer
-  int32_t layerTrackNo;      // tracked-list entry k, -k when already listed, 1000 when full
+  int32_t layerKind;     // kFreeSlot, kMifLayer or kShpLayer
+  int32_t layerTrackNo;  // tracked-list entry k, -k when already listed, 1000 when full
   bool layerOpen;
   bool layerEOF;             // the last read of the main unit ended at the end of the file
   bool layerIsOutput;        // opened with mode "O "

@@ -10,6 +10,7 @@
 #include "gis/write.h"
 #include "paths/paths.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/system.h"
 #include "platform/units.h"
 #include "text/clean.h"
@@ -20,8 +21,9 @@ namespace {
 
 constexpr int32_t kTextRecord = 80;
 
-// The side outputs given up after a failed write or close.
-std::vector<int32_t> g_givenUp;
+// The side outputs given up after a failed write or close; kept until the library is unloaded,
+// so that a host's exit-time calls find them intact.
+std::vector<int32_t>& g_givenUp = lasting<std::vector<int32_t>>();
 
 bool given_up(int32_t unit) { return std::ranges::find(g_givenUp, unit) != g_givenUp.end(); }
 

@@ -155,9 +155,12 @@ void give_up(MessageFile& f, int32_t unit, int status) {
   f.failedUnit = unit;
   f.failedOpen = platform::unit_serial(unit);
   platform::discard_output(unit);
-  platform::console::write("Unable to write to " + std::string(f.description) + " \"" +
-                           platform::unit_name(unit) + "\": " + platform::status_text(status) +
-                           ".  " + std::string(f.consequence));
+  // A unit that is not open has no name: the report names the unit instead.
+  const std::string name = platform::unit_name(unit);
+  const std::string file = name.empty() ? " on unit " + std::to_string(unit)
+                                        : " \"" + name + "\"";
+  platform::console::write("Unable to write to " + std::string(f.description) + file + ": " +
+                           platform::status_text(status) + ".  " + std::string(f.consequence));
 }
 
 // One line to the file, unless it was given up.

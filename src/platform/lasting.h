@@ -2,12 +2,11 @@
 //
 // A static object with a destructor is destroyed while the process ends, in the order of the
 // exit handlers: a handler or static destructor of the host that runs later and calls the
-// library would meet it destroyed. A Lasting object is built when the library is loaded and
-// destroyed only when the library is unloaded (dlclose) or, at the end of the process, after
-// every exit handler and static destructor of the host has run.
+// library would meet it destroyed. An object made by lasting is destroyed only when the
+// library is unloaded (dlclose) or, at the end of the process, after every exit handler and
+// static destructor of the host has run; a library loaded again starts with new objects.
 #pragma once
 
-#include <new>
 #include <utility>
 
 namespace vq2 {
@@ -17,22 +16,13 @@ namespace detail {
 void at_unload(void (*release)(void*), void* object) noexcept;
 }  // namespace detail
 
-template <class T>
-class Lasting {
- public:
-  template <class... Args>
-  explicit Lasting(Args&&... args) {
-    ::new (static_cast<void*>(storage_)) T(std::forward<Args>(args)...);
-    detail::at_unload([](void* p) { static_cast<T*>(p)->~T(); }, storage_);
-  }
-  Lasting(const Lasting&) = delete;
-  Lasting& operator=(const Lasting&) = delete;
-
-  T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(storage_)); }
-  T* operator->() noexcept { return &**this; }
-
- private:
-  alignas(T) unsigned char storage_[sizeof(T)];
-};
+// A T built from args that lasts until the library is unloaded. For static objects:
+//   std::string& name = lasting<std::string>();
+template <class T, class... Args>
+T& lasting(Args&&... args) {
+  T* object = new T(std::forward<Args>(args)...);
+  detail::at_unload([](void* p) { delete static_cast<T*>(p); }, object);
+  return *object;
+}
 
 }  // namespace vq2

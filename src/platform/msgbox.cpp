@@ -4,12 +4,15 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/lasting.h"
 
 namespace vq2::platform {
 
 namespace {
 
-BoxAnswerer g_answerer;
+// The scripted answerer, when one is set; kept until the library is unloaded, so that a host's
+// exit-time calls find it intact.
+BoxAnswerer& g_answerer = lasting<BoxAnswerer>();
 
 struct ButtonSet {
   BoxButtons buttons;
@@ -24,9 +27,12 @@ constexpr ButtonSet kButtonPrompts[] = {
 
 constexpr std::string_view icon_word(BoxIcon icon) {
   switch (icon) {
-    case BoxIcon::Error: return "error";
-    case BoxIcon::Question: return "question";
-    case BoxIcon::Exclamation: return "warning";
+    case BoxIcon::Error:
+      return "error";
+    case BoxIcon::Question:
+      return "question";
+    case BoxIcon::Exclamation:
+      return "warning";
   }
   return "";
 }
@@ -37,7 +43,8 @@ BoxAnswer parse_reply(std::string_view reply, BoxButtons buttons) {
   while (i < reply.size() && (reply[i] == ' ' || reply[i] == '\t')) ++i;
   const char c = i < reply.size() ? static_cast<char>(reply[i] | 0x20) : '\0';
   switch (buttons) {
-    case BoxButtons::Ok: return BoxAnswer::Ok;  // any reply, Enter included, is OK
+    case BoxButtons::Ok:
+      return BoxAnswer::Ok;  // any reply, Enter included, is OK
     case BoxButtons::YesNo:
       return c == 'y' ? BoxAnswer::Yes : c == 'n' ? BoxAnswer::No : BoxAnswer::None;
     case BoxButtons::RetryCancel:

@@ -245,7 +245,8 @@ int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
   if (f.appended.size() + n > f.cap)
     if (const int rc = flush_appended(f)) return rc;
   if (n >= f.cap) {  // too large to wait: written at once, as one run
-    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()}, {const_cast<char*>(b.data()), b.size()}};
+    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
+                    {const_cast<char*>(b.data()), b.size()}};
     std::size_t written = 0;
     const int rc = write_at_end(f, iov, 2, written);
     if (written > 0) note_appended_end(f);

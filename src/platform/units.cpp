@@ -57,17 +57,17 @@ struct Table {
   std::map<int32_t, Unit> units;
   std::vector<std::unique_ptr<OpenFile>> files;
   int32_t lastNumber = 0;
-  Unit* last = nullptr;  // the unit found last: most calls use the same unit again
-  std::string scratch;   // an unformatted record read as one value
-  uint64_t opens = 0;    // opens so far, for the units' serial numbers
+  Unit* last = nullptr;       // the unit found last: most calls use the same unit again
+  std::string scratch;        // an unformatted record read as one value
+  uint64_t opens = 0;         // opens so far, for the units' serial numbers
   bool inherited = false;     // a forked child still holds the parent's units
   bool closedAtExit = false;  // the end-of-process close has run
 
   Table();
+  ~Table();
 };
 
-Lasting<Table> g_lastingTable;
-Table& g_table = *g_lastingTable;
+Table& g_table = lasting<Table>();
 
 // Drops the units inherited from the parent in a forked child: nothing is written, cut or
 // closed, the descriptors went in the fork handler.
@@ -216,8 +216,7 @@ int back_one_line(Unit& u) {
   bool first = true;
   while (limit > 0) {
     if (!f.holds(limit - 1)) {
-      if (const int rc =
-              detail::load(f, std::max<int64_t>(0, limit - static_cast<int64_t>(f.cap))))
+      if (const int rc = detail::load(f, std::max<int64_t>(0, limit - static_cast<int64_t>(f.cap))))
         return rc;
       if (!f.holds(limit - 1)) {  // the file is shorter than it was
         limit = f.end();
@@ -248,8 +247,7 @@ int back_one_record(Unit& u) {
   if (u.pos < 8) return kBadRecord;
   unsigned char tail[4];
   std::size_t got = 0;
-  if (const int rc =
-          detail::read_at(*u.file, u.pos - 4, reinterpret_cast<char*>(tail), 4, got))
+  if (const int rc = detail::read_at(*u.file, u.pos - 4, reinterpret_cast<char*>(tail), 4, got))
     return rc;
   if (got < 4) return kBadRecord;
   const int64_t start = u.pos - 8 - static_cast<int64_t>(le32(tail));
@@ -513,17 +511,27 @@ int close_unit_in(int32_t number) {
 // The status with which a process ends when output is found unwritable at its end.
 constexpr int kTeardownFailure = 1;
 
-// The end-of-process close: every unit still open is closed, so buffered output and open
-// lines reach their files. Output that cannot be written then is reported on the console, and
-// the process ends with a failure status, whatever status it was ending with.
-void close_at_exit() {
+// The table went with the library (dlclose), its units closed then: the exit handler that the
+// unload runs afterwards has nothing left to close.
+bool g_tableGone = false;
+
+// Closes every unit still open, so buffered output and open lines reach their files; output
+// that cannot be written is reported on the console. False when some could not be written.
+bool close_remaining() {
   Table& t = table();
-  t.closedAtExit = true;
   std::vector<int32_t> numbers;
   for (const auto& entry : t.units) numbers.push_back(entry.first);
-  bool failed = false;
-  for (const int32_t number : numbers) failed = close_unit_reporting(number) != kOk || failed;
-  if (failed) {
+  bool written = true;
+  for (const int32_t number : numbers) written = close_unit_reporting(number) == kOk && written;
+  return written;
+}
+
+// The end-of-process close. Output that cannot be written then ends the process with a
+// failure status, whatever status it was ending with.
+void close_at_exit() {
+  if (g_tableGone) return;
+  table().closedAtExit = true;
+  if (!close_remaining()) {
     std::fflush(nullptr);
     std::_Exit(kTeardownFailure);
   }
@@ -541,6 +549,13 @@ void leave_parent_files() noexcept {
 Table::Table() {
   std::atexit(close_at_exit);
   ::pthread_atfork(nullptr, nullptr, leave_parent_files);
+}
+
+// The library is unloaded: units still open are closed with it. (At the end of the process
+// the exit handler closed them before.)
+Table::~Table() {
+  close_remaining();
+  g_tableGone = true;
 }
 
 // The unit for a value or byte read or write, or the failure.

@@ -8,6 +8,7 @@
 #include "files/exits.h"
 #include "messages/messages.h"
 #include "platform/fields.h"
+#include "platform/lasting.h"
 #include "platform/units.h"
 #include "text/clean.h"
 
@@ -104,7 +105,7 @@ struct Expansion {
 // (directly or through other variables) would be substituted forever: the run ends with a
 // message instead. The expansions that enclose the search position are kept innermost last.
 void substitute_variables(std::string& s, std::size_t length) {
-  static std::vector<Expansion> open;
+  static std::vector<Expansion>& open = lasting<std::vector<Expansion>>();
   open.clear();
   int substitutions = 0;
   for (std::size_t i1 = s.find("<<"); i1 != std::string::npos; i1 = s.find("<<")) {
@@ -174,8 +175,9 @@ bool overlaps(MutableText a, MutableText b) {
   return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
 }
 
-// Reused between calls: the contents of the line being read.
-std::string g_read;
+// Reused between calls: the contents of the line being read. Kept until the library is
+// unloaded, so that a host's exit-time calls find it intact.
+std::string& g_read = lasting<std::string>();
 
 }  // namespace
 

@@ -460,7 +460,8 @@ TEST(SharedFiles, AForkedWorkerThatEndsItsRunLeavesTheParentsFilesAlone) {
   EXPECT_EQ(TempDir::read(rows), "row 1\nrow 2\nrow 3\n");
   const std::string text = TempDir::read(log);
   EXPECT_EQ(text.find("ERROR 0010"), std::string::npos) << text;
-  EXPECT_LT(text.find("WARNING 0001 - parent before\n"), text.find("WARNING 0002 - parent after\n"));
+  EXPECT_LT(text.find("WARNING 0001 - parent before\n"),
+            text.find("WARNING 0002 - parent after\n"));
   EXPECT_EQ(text.find('\0'), std::string::npos);
 }
 
