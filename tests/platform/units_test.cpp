@@ -1,7 +1,9 @@
 #include "platform/units.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -723,6 +726,206 @@ TEST(Units, TruncateAtCloseCutsTheOldTail) {
   write_text(61, "short", false);
   close_unit(61);
   EXPECT_EQ(TempDir::read(name), "short\n");
+}
+
+// ---- Locks, append units, forked children ---------------------------------------------------
+
+OpenOptions locked(FileLock lock, FileStatus status = FileStatus::Unknown) {
+  OpenOptions o = formatted(status);
+  o.lock = lock;
+  return o;
+}
+
+// Another program holding a file: a child process that opens it with the lock and keeps it
+// open until released.
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& name, FileLock lock) {
+    int ready[2];
+    int release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      char c = open_unit(90, name, locked(lock)) == kOk ? 'y' : 'n';
+      (void)!::write(ready[1], &c, 1);
+      (void)!::read(release[0], &c, 1);
+      std::_Exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char c = 0;
+    opened_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~OtherProgram() {
+    ::close(release_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool opened_ = false;
+};
+
+TEST(Units, LocksExcludeOtherProgramsOnly) {
+  TempDir dir;
+  const std::string name = dir.write("held.txt", "kept\n");
+  constexpr auto kNone = FileLock::None;
+  constexpr auto kShared = FileLock::Shared;
+  constexpr auto kAlone = FileLock::Exclusive;
+  const struct {
+    FileLock held, asked;
+    int rc;
+  } cases[] = {
+      {kShared, kShared, kOk},    {kShared, kAlone, kLocked}, {kShared, kNone, kOk},
+      {kAlone, kShared, kLocked}, {kAlone, kAlone, kLocked},  {kAlone, kNone, kOk},
+      {kNone, kAlone, kOk},
+  };
+  for (const auto& c : cases) {
+    const OtherProgram other(name, c.held);
+    ASSERT_TRUE(other.opened());
+    // A refused replacing open changes nothing in the file.
+    EXPECT_EQ(open_unit(91, name, locked(c.asked, FileStatus::Replace)), c.rc)
+        << static_cast<int>(c.held) << static_cast<int>(c.asked);
+    close_unit(91);
+    if (c.rc == kLocked) {
+      EXPECT_EQ(TempDir::read(name), "kept\n");
+    }
+    dir.write("held.txt", "kept\n");
+  }
+  // Units of one process never exclude each other: the lock is raised to what they need.
+  ASSERT_EQ(open_unit(92, name, locked(kShared)), kOk);
+  ASSERT_EQ(open_unit(93, name, locked(kAlone)), kOk);
+  EXPECT_FALSE(OtherProgram(name, kShared).opened());
+  close_unit(93);  // lowered to what the remaining unit needs
+  EXPECT_TRUE(OtherProgram(name, kShared).opened());
+  EXPECT_FALSE(OtherProgram(name, kAlone).opened());
+  close_unit(92);
+  EXPECT_TRUE(OtherProgram(name, kAlone).opened());
+}
+
+// The cut at close waits for no one: while another program holds the file, nothing is cut.
+TEST(Units, NoCutWhileAnotherProgramHoldsTheFile) {
+  TempDir dir;
+  const std::string name = dir.write("s.bin", "old-old-old-old");
+  OpenOptions o = binary(FileStatus::Unknown);
+  o.truncateAtClose = true;
+  o.lock = FileLock::Shared;
+  for (const bool held : {true, false}) {
+    dir.write("s.bin", "old-old-old-old");
+    ASSERT_EQ(open_unit(94, name, o), kOk);
+    ASSERT_EQ(write_bytes(94, "new", 3), kOk);
+    {
+      const OtherProgram other(name, held ? FileLock::Shared : FileLock::None);
+      EXPECT_EQ(close_unit(94), kOk);
+    }
+    EXPECT_EQ(TempDir::read(name), held ? "new-old-old-old" : "new");
+  }
+}
+
+TEST(Units, AppendUnitsLandPiecesWholeAndInOrder) {
+  TempDir dir;
+  const std::string name = dir.write("log.bin", "A");
+  OpenOptions o = binary(FileStatus::Unknown);
+  o.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(95, name, o), kOk);
+  ASSERT_EQ(open_unit(96, name, o), kOk);
+  ASSERT_EQ(write_bytes(95, "B", 1), kOk);
+  ASSERT_EQ(write_bytes(96, "C", 1), kOk);
+  ASSERT_EQ(flush_unit(95), kOk);
+  const std::string other = "<another program>";
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+  ::close(fd);
+  const std::string large(200000, 'L');  // larger than the buffer: written at once, whole
+  ASSERT_EQ(write_bytes(96, large.data(), large.size()), kOk);
+  ASSERT_EQ(write_bytes(95, "D", 1), kOk);
+  close_unit(95);
+  close_unit(96);
+  EXPECT_EQ(TempDir::read(name), "ABC" + other + large + "D");
+
+  // A text line left open waits in its unit until it is ended, so it lands whole.
+  const std::string log = dir.write("log.txt", "");
+  OpenOptions t = formatted(FileStatus::Unknown);
+  t.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(97, log, t), kOk);
+  ASSERT_EQ(open_unit(98, log, t), kOk);
+  ASSERT_EQ(write_text(97, "Trying...", false), kOk);
+  ASSERT_EQ(write_text(98, "whole line"), kOk);
+  ASSERT_EQ(flush_unit(97), kOk);
+  EXPECT_EQ(TempDir::read(log), "whole line\n");
+  ASSERT_EQ(write_text(97, "OK."), kOk);
+  // A process that must end at once writes out what its units hold, open lines included.
+  ASSERT_EQ(write_text(98, "held", false), kOk);
+  write_out_all_units();
+  EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\nheld");
+  close_unit(97);
+  close_unit(98);
+  EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\nheld");
+}
+
+// A unit's output that is given up goes alone: what another unit wrote to the same file stays.
+TEST(Units, DiscardDropsOnlyTheUnitsOwnOutput) {
+  TempDir dir;
+  const std::string name = dir.file("d.txt");
+  OpenOptions o = formatted(FileStatus::Unknown);
+  ASSERT_EQ(open_unit(99, name, o), kOk);
+  ASSERT_EQ(open_unit(100, name, o), kOk);
+  ASSERT_EQ(write_text(99, "mine"), kOk);
+  EXPECT_EQ(discard_output(99), kOk);  // the window holds only unit 99's output: dropped
+  ASSERT_EQ(write_text(100, "othr"), kOk);
+  ASSERT_EQ(write_text(99, "more"), kOk);  // unit 99's position is past its dropped line
+  EXPECT_EQ(discard_output(99), kOk);      // both units' output: kept
+  close_unit(99);
+  close_unit(100);
+  EXPECT_EQ(TempDir::read(name), std::string("othr\n") + "more\n");
+}
+
+// Each open of a unit has a serial number of its own: a reopen of the same file is another
+// open.
+TEST(Units, SerialNumbersTellOpensApart) {
+  TempDir dir;
+  const std::string name = dir.file("s.txt");
+  EXPECT_EQ(unit_serial(101), 0u);
+  ASSERT_EQ(open_unit(101, name, formatted()), kOk);
+  const uint64_t first = unit_serial(101);
+  ASSERT_EQ(open_unit(101, name, formatted()), kOk);
+  EXPECT_GT(first, 0u);
+  EXPECT_NE(unit_serial(101), first);
+  close_unit(101);
+  EXPECT_EQ(unit_serial(101), 0u);
+}
+
+// In a child made by fork the parent's units are the parent's: not open there, never written
+// or cut by the child, whatever the child does with their numbers.
+TEST(Units, AForkedChildLeavesTheParentsUnitsAlone) {
+  TempDir dir;
+  const std::string name = dir.write("rows.txt", "an older, longer file\n");
+  OpenOptions o = formatted(FileStatus::Unknown);
+  o.truncateAtClose = true;
+  o.lock = FileLock::Shared;
+  ASSERT_EQ(open_unit(102, name, o), kOk);
+  ASSERT_EQ(write_text(102, "row 1"), kOk);  // in the parent's buffer
+  const test::ChildResult r = test::run_child([&] {
+    std::printf("%d %d|", unit_is_open(102), write_text(102, "child") == kNotOpen);
+    // The child holds none of the parent's locks: its own exclusive open is refused, since the
+    // parent holds the file.
+    std::printf("%d|", open_unit(103, name, locked(FileLock::Exclusive)) == kLocked);
+    std::printf("%d", open_unit(102, dir.file("other.txt"), formatted()) == kOk);
+    close_all_units();
+    end_process(0);
+  });
+  EXPECT_EQ(r.out, "0 1|1|1");
+  ASSERT_EQ(write_text(102, "row 2"), kOk);
+  close_unit(102);
+  EXPECT_EQ(TempDir::read(name), "row 1\nrow 2\n");
+  // And once the parent has closed it, no lock of the child's keeps it.
+  EXPECT_TRUE(OtherProgram(name, FileLock::Exclusive).opened());
 }
 
 // ---- Inquiry -------------------------------------------------------------------------
