@@ -316,32 +316,53 @@ TEST(SharedFiles, AUnitIsNotHandedOutWhileItsHolderMayStillWriteToIt) {
 // ---- A given-up log or CSV file -----------------------------------------------------------
 
 TEST(SharedFiles, AMessagesFileOpenedAgainIsWrittenAgain) {
-  TempDir dir;
-  const std::string csv = dir.file("messages.csv");
-  const auto r = run_child([&] {
-    quiet();
-    messages::DMESSAGECLEAR();
-    int32_t unit = 0;
-    OPENFREE(unit, "O ", csv, 1);
-    DMESSAGES.msgCsvUnit = unit;
-    if (!test::fill_disk_for(csv)) std::_Exit(77);
-    message("WARNING 0001 - lost");  // reported, the file given up
-    message("WARNING 0002 - dropped");
-    CLOSER(unit);
-    OPENFREE(unit, "O ", csv, 1);  // the same file on the same unit
-    DMESSAGES.msgCsvUnit = unit;
-    message("WARNING 0003 - written");
-    CLOSER(unit);
-  });
-  if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Unable to write to the messages CSV file \"" + csv +
-                       "\": No space left on device.  Later messages are not written to it.\n"),
-            std::string::npos)
-      << r.out;
-  const std::string text = TempDir::read(csv);
-  EXPECT_NE(text.find("WARNING 0003 - written"), std::string::npos) << text;
-  EXPECT_EQ(text.find("WARNING 0002"), std::string::npos) << text;
+  struct Case {
+    const char* file;
+    int32_t VQ2_DMESSAGES::*unit;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"messages.csv", &VQ2_DMESSAGES::msgCsvUnit,
+       "Unable to write to the messages CSV file \"<>\": No space left on device.  Later "
+       "messages are not written to it.\n"},
+      {"run.log", &VQ2_DMESSAGES::msgLogUnit,
+       "Unable to write to the log file \"<>\": No space left on device.  Later messages are "
+       "shown on the console only.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string name = dir.file(c.file);
+    const auto r = run_child([&] {
+      quiet();
+      messages::DMESSAGECLEAR();
+      int32_t unit = 0;
+      OPENFREE(unit, "O ", name, 1);
+      DMESSAGES.*c.unit = unit;
+      if (!test::fill_disk_for(name)) std::_Exit(77);
+      message("WARNING 0001 - lost");  // reported, the file given up
+      message("WARNING 0002 - dropped");
+      messages::DLINE(unit);
+      CLOSER(unit);
+      OPENFREE(unit, "O ", name, 1);  // the same file on the same unit
+      DMESSAGES.*c.unit = unit;
+      message("WARNING 0003 - written");
+      messages::DLINE(unit);
+      CLOSER(unit);
+    });
+    if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+    EXPECT_EQ(r.status, 0);
+    std::string report = c.report;
+    report.replace(report.find("<>"), 2, name);
+    EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+    const std::string text = TempDir::read(name);
+    EXPECT_NE(text.find("WARNING 0003 - written"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WARNING 0002"), std::string::npos) << text;
+    // DLINE writes to the log only when it is not given up: once, after the reopen.
+    if (c.unit == &VQ2_DMESSAGES::msgLogUnit) {
+      EXPECT_EQ(text.find(kRule), text.rfind(kRule)) << text;
+      EXPECT_NE(text.find(kRule), std::string::npos) << text;
+    }
+  }
 }
 
 // A unit given up drops only its own unwritten output: another unit's lines on the same file
