@@ -19,8 +19,19 @@
  *    skipCloseOnExit say. One that "stops the process" prints only its own text (or none)
  *    and ends it without EXITS: no closing line and no exit prompt, whatever those settings
  *    say; only OPENFREE's blank name first waits for Enter (see there), promptOnExit false
- *    too. Either way every file still open is closed as the process ends, its output
- *    written.
+ *    too. Either way the process ends through the C library's exit, and every file still
+ *    open is closed as it ends, its output written. exit does not write out a host's own
+ *    buffered output (C++ streams, Python's print and file objects): a host flushes it before
+ *    a call that can end the run.
+ *  - The host's exit-time code (atexit handlers, destructors of static objects) may call the
+ *    library while the process ends, also after the run was ended: every routine works as at
+ *    any other time, units still open are written, units already closed count as not open.
+ *    A routine that would end the run then writes its text, writes out what the units hold
+ *    (nothing is closed or cut) and ends the process at once with status 1.
+ *  - File units belong to the process that opened them. In a child made by fork (a worker of
+ *    a process pool) the parent's units count as not open for every routine (reads, writes,
+ *    an open of their numbers, the already-open question, EXITS), and the child leaves the
+ *    parent's files, GIS layers and locks to the parent.
  *  - The library is single-threaded: call it from one thread, one routine at a time.
  */
 #ifndef VELQUIN2_H
@@ -47,6 +58,9 @@ extern "C" {
  * DMESSAGE or DMESSAGEXY. Text members are blank-padded, not NUL-terminated.
  * ------------------------------------------------------------------------------------- */
 typedef struct VQ2_DMESSAGES {
+  /* msgLogUnit and msgCsvUnit (below) are the host's: no routine changes them, CLOSER,
+   * CLOSEALL and the close after the already-open question included. A host that closes its
+   * log or messages CSV file sets them to 0, or to the unit of the file opened in its place. */
   int32_t msgLogUnit;        /*     0  log file unit; used when 1 or more, see DMESSAGE */
   char msgLine[4][10000];    /*     4  main line, two continuation lines, summary    */
   /* msgPrefix: blank, the message is classified from line 1. A prefix that the host sets
@@ -157,11 +171,13 @@ VQ2_API void SS256(char* out, const char* s, size_t out_len, size_t s_len);
  * removes their tabs, left-adjusts them, cuts them from the first "#" or "!" (quotes do not
  * protect) and substitutes their variables, into line; a CR before the line end is dropped.
  * True when content is left: false for a blank line, one starting with "#" or "!", or one
- * whose content begins beyond that cut ("        x" read into 6 characters). There is no
- * end-of-file result: reading past the last line ends the run (ERROR 0202), so a host counts
- * the lines first; so does reading from an "O ", "F " or "A " unit ("S " and "IO" units are
- * read from their start). Any other failure, a unit not open included, ends it with ERROR
- * 0201. */
+ * whose content begins beyond that cut ("        x" read into 6 characters). A UTF-8
+ * byte-order mark at the start of a file stays in its first line, so a first command there no
+ * longer compares equal (ASAME). There is no end-of-file result: reading past the last line
+ * ends the run (ERROR 0202), so a host counts the lines first; so does reading from an "O ",
+ * "F " or "A " unit ("S " and "IO" units are read from their start, and reading writes
+ * nothing: a unit that only read cuts nothing at its close). Any other failure, a unit not
+ * open included (also a unit of the parent in a forked child), ends it with ERROR 0201. */
 VQ2_API int32_t READLINE(const int32_t* unit, char* line, size_t line_len);
 /* True for a blank line or one whose first non-blank character is "#" or "!"; line is
  * left-adjusted in place, cut from its first "#" or "!" and its variables substituted.
@@ -299,9 +315,10 @@ VQ2_API void EXTRACTSTRINGREM(char* result, size_t result_len, const char* line,
  * a real (exponent E or D allowed); default_value when that text is blank. Blanks inside are
  * ignored ("1 000" is 1000), but not after the sign of an integer ("- 5" is -5 as a real), and
  * a comma kept by quotes ends the number ("'1,5'" gives 1; "' ,5'" leaves no number, 0 as a
- * real). Any other text (a letter, NaN, "1.5" as integer, an integer beyond 32 bits, a real
- * beyond the double range such as 1e400, "- 5" or no number as an integer) ends the run
- * (ERROR 0010 "Could not convert"). */
+ * real). A real too small for a double (1e-400) is read as 0, without a message. Any other
+ * text (a letter, NaN, "1.5" as integer, an integer beyond 32 bits, a real beyond the double
+ * range such as 1e400, "- 5" or no number as an integer) ends the run (ERROR 0010 "Could not
+ * convert"). */
 VQ2_API int32_t EXTRACTINTEGER(const char* line, const char* lower_line, const char* keyword,
                                const int32_t* n, const int32_t* default_value, size_t line_len,
                                size_t lower_line_len, size_t keyword_len);
@@ -506,8 +523,11 @@ VQ2_API void CORRECTSLASH(char* result, size_t result_len, char* path, size_t pa
  * lines; -2 or less: neither. A failed write to the log is reported once on the console as
  * "Unable to write to the log file "<name>": <reason>.  Later messages are shown on the
  * console only.", one to the CSV file as "Unable to write to the messages CSV file "<name>":
- * <reason>.  Later messages are not written to it."; that file then gets nothing more while
- * that unit holds a file of its name, also after it is closed and opened again there. The
+ * <reason>.  Later messages are not written to it." (a unit that is not open is named "on unit
+ * <unit>" instead of by its file); that unit then gets nothing more until it is closed or
+ * opened again: a file opened on it afterwards, the same one included, is written again, and
+ * a new failure is reported again. Giving up drops only what that unit had not yet written;
+ * other units on the same file keep theirs. The
  * first message issued (here or by DMESSAGEXY) blanks every text member that holds nothing but
  * the NULs of the load. msgX and msgY hold their load value 0 until DMESSAGECLEAR, so a host
  * calls DMESSAGECLEAR once before its first message: else the CSV line of that message carries
@@ -538,7 +558,8 @@ VQ2_API void DMESSAGECLEAR(void);
 VQ2_API void DMESSAGERESETCOUNTERS(void);
 /* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when it
  * is 1 or more and open for writing; any other unit gets nothing, without a message, but when
- * it is msgLogUnit the failed write is reported as in DMESSAGE. */
+ * it is msgLogUnit the failed write is reported as in DMESSAGE, and a log that DMESSAGE gave
+ * up gets nothing from DLINE either. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -556,18 +577,25 @@ VQ2_API void DLINE(const int32_t* unit);
  *                          (records of the setting directRecl bytes)
  *   outputs (replaced)     "O ", "F " text, "UO" unformatted, "BO" binary, "BN" big-endian
  *   outputs (not emptied)  "A " text append, "AB" binary append; "S " text, "SB" binary,
- *                          "SE" binary big-endian, each cut to what was written at close;
- *                          "DX" direct access read/write, 4-byte records (must exist)
+ *                          "SE" binary big-endian; "DX" direct access read/write, 4-byte
+ *                          records (must exist)
  *   "IO"                   text, opened or created
- * Any other code opens nothing: the console gets
- * "  Unrecognised file type <kind> file <name>", the kind cut or blank-padded to 2 characters
- * and the name as used to 80, whatever echoScreen says, on the line of the open note (below)
- * when that is shown. OPENFILE keeps unit as it was, but OPENFREE, OPENER, OPENAS, OPENPREFIX
- * and OPENBASE set unit to the slot's unit all the same and leave the slot free: OPENFREE with
- * kind "XX" sets unit to 10 (the tables as at load, no dynamic slot open), and the next
- * OPENFREE is given 10 again. No result tells this failure from an open, so a host passes only
- * the codes above; the one other failed open that returns is an "A " append to an existing
- * file, which sets unit to 0.
+ * "A " and "AB" write at the end of the file as it is at each write, whatever other units or
+ * programs wrote there meanwhile; a line they leave open (an open note) waits in the unit until
+ * it is ended, so every line lands whole. "S ", "SB", "SE" and "IO" keep what is not written
+ * over: the close of a unit that wrote cuts the file after the furthest byte written to it
+ * through any unit of this process, a unit that only read or wrote nothing cuts nothing, and
+ * nothing is cut while another program holds the file (below).
+ * Only the first two characters of kind count ("O Q" opens as "O "). Any other code opens
+ * nothing: the console gets "  Unrecognised file type <kind> file <name>", the kind cut or
+ * blank-padded to 2 characters and the name as used to 80, whatever echoScreen says, on the
+ * line of the open note (below) when that is shown. OPENFILE keeps unit as it was, but
+ * OPENFREE, OPENER, OPENAS, OPENPREFIX and OPENBASE set unit to the slot's unit all the same.
+ * A fixed slot stays free; a dynamic slot stays in use until CLOSER, as after any OPENFREE:
+ * OPENFREE with kind "XX" sets unit to 10 (the tables as at load, no dynamic slot open), and
+ * the next OPENFREE is given 11. No result tells this failure from an open, so a host passes
+ * only the codes above; the one other failed open that returns is an "A " append to an
+ * existing file, which sets unit to 0.
  * description names the file when its name is asked for ("What is the <description> file
  * name?"); a blank one gives a general question.
  *
@@ -590,9 +618,19 @@ VQ2_API void DLINE(const int32_t* unit);
  * offered for closing (not for inputs or kinds beginning with A or S), and a close that fails
  * stops the process with "  Unable to close file."; a failed output open is retried, in window
  * mode with its missing folder created as autoCreateFolders says. The questions are console
- * lines, or boxes when windowMode is set; the end of the console input, Cancel in the box
- * asking for a name, or No in the box offering to close an open file ends the run; Cancel in
- * the box of a locked file or of a missing output folder stops the process without a text. An
+ * lines, or boxes when windowMode is set; a console question waits for its answer, and the end
+ * of the console input, Cancel in the box asking for a name, or No in the box offering to
+ * close an open file ends the run; Cancel in the box of a locked file or of a missing output
+ * folder stops the process without a text.
+ * While an output is open its file holds a lock that other programs using this library
+ * respect (the locks protect against no other program): "O ", "F ", "UO", "BO", "BN" and "DX"
+ * hold it alone, "A ", "AB", "S ", "SB" and "SE" share it with one another, inputs and "IO"
+ * take none and never wait; units of one program never exclude each other. An open that
+ * another program's lock excludes changes nothing in the file and goes as for a locked file:
+ * the box of a locked file, or on the console "Can't Open", the lines of a failed open and
+ * "Press Enter to Continue", again after each Enter until the file is free (the end of the
+ * input ends the run); an "A " append to an existing file fails at once (unit 0). A file
+ * system without locks opens as if there were none. An
  * existing input or an "IO" file that cannot be opened stops the process with
  * "Unable to open file ..." (its name, the unit and the reason) on the line of the open note.
  * Names are worked in 1000 characters: a longer name is never cut and opened, the process
@@ -602,7 +640,8 @@ VQ2_API void DLINE(const int32_t* unit);
  */
 
 /* Numbers the slots from n (fixed units m-7..m, dynamic m+1..m+1000, m = max(n, 9)) and
-   marks every slot closed (no file is closed) and nameless (GETNAM still gives the old text);
+   marks every slot closed and free (no file is closed: OPENFREE passes over a slot whose unit
+   still holds one) and nameless (GETNAM still gives the old text);
    windowMode, programName, simulationName, logUnit, the echo switches, the drive letters,
    autoCreateFolders, directRecl, promptOnExit and skipCloseOnExit take their first values,
    the other settings keep theirs. Optional: the tables hold these values (with m = 9) from
@@ -635,7 +674,11 @@ VQ2_API void OPENPREFIX(const int32_t* fileNumber, int32_t* unit, const char* ki
 VQ2_API void OPENBASE(int32_t* unit, const char* kind, const char* prefix, const char* extension,
                       size_t kind_len, size_t prefix_len, size_t extension_len);
 /* Opens name on the first free dynamic slot and sets unit to its number (0 after a failed "A "
-   append to an existing file). recordLength becomes the setting directRecl, the record length
+   append to an existing file). A slot is in use from OPENFREE until CLOSER or INITUNITS, also
+   after CLOSEALL, the close after the already-open question and an unrecognised kind, so that
+   no unit a host may still write to is handed out again; a slot whose unit holds a file that
+   OPENFILE opened there, or that was left open across INITUNITS, is passed over, the file left
+   open. recordLength becomes the setting directRecl, the record length
    of this and later "DI" and "DE" opens, whatever the kind; a "DI" or "DE" open with 0 or less
    stops the process ("Unable to open file ..."). So a host that opens text passes the length
    its next direct open needs, or 4, the load value. A blank name stops the process after an
@@ -646,13 +689,20 @@ VQ2_API void OPENFREE(int32_t* unit, const char* kind, const char* name,
                       const int32_t* recordLength, size_t kind_len, size_t name_len);
 /* Closes the file of a slot on this unit when the slot is open, with the note "...Closed File
    Unit:" and the unit as in the open note ("...Closed File Unit:  10") as the echo settings
-   say, and sets unit to 0. Any other unit, also one opened by OPENFILE alone, is left open and
+   say, sets unit to 0 and frees the slot. A dynamic slot in use gets the same also when its
+   file is closed already (CLOSEALL, the already-open question) or was never opened (an
+   unrecognised kind). Any other unit, also one opened by OPENFILE alone, is left open and
    unchanged. Output that cannot be written at the close is reported on the console, naming the
-   file; the unit is closed all the same. */
+   file; the unit is closed all the same. msgLogUnit, msgCsvUnit and the setting logUnit keep
+   their values: a host that closes its log sets them. */
 VQ2_API void CLOSER(int32_t* unit);
 /* Writes an empty line and "Closing all file units..." on the console and in the log, sets
    the setting logUnit to 0 and closes every open slot without notes, reporting output that
-   cannot be written as CLOSER does. Units opened by OPENFILE alone stay open. */
+   cannot be written as CLOSER does. Units opened by OPENFILE alone stay open; msgLogUnit and
+   msgCsvUnit keep their values. A fixed slot can be opened again at once, but a dynamic slot
+   stays in use until CLOSER or INITUNITS: a host that calls CLOSEALL between runs frees its
+   slots with INITUNITS or CLOSER, else the table runs out after 1000 opens ("No free file
+   numbers."). */
 VQ2_API void CLOSEALL(void);
 /* The kind of the file last opened on a dynamic slot's unit (open or closed since), by its
    extension in any letter case: 101 ".mif", 102 ".mid", 111 ".12da", 0 any other; 0 for a
@@ -669,17 +719,17 @@ VQ2_API void GETNAM(const int32_t* fileNumber, char* name, size_t name_len);
    the slot stays open. A fileNumber outside 1 to 8 is ignored. */
 VQ2_API void CLEARNAME(const int32_t* fileNumber);
 /* The general open routine on a unit of the caller's choice (another file still open on it is
-   closed first), outside the slot tables: CLOSER and CLOSEALL do not close it, and on a unit
-   of the tables (2 to 1009 at load) the next open of that unit's slot closes it without a
-   note. A blank name is asked for; name receives the name as used (cleaned, a drive letter it
-   has replaced by inputDrive or outputDrive except in ".log" names, slashes turned as
-   forwardSlashSwitch says, an output moved below copyRoot in copy mode). logUnit is the log of
-   the notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
-   nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
-   characters of the reply) cannot hold is asked for again; a name that would become longer
-   than name_len in copy mode stops the process with "File name too long - OPENFILE", as does
-   a relative name whose folder climbs above the working folder and whose full folder is
-   longer than 1000 characters. */
+   closed first), outside the slot tables: CLOSER and CLOSEALL do not close it; on the unit of a
+   fixed slot (2 to 9 at load) the next OPENER of that slot closes it without a note, and
+   OPENFREE passes over a dynamic slot (10 to 1009) whose unit holds it. A blank name is asked
+   for; name receives the name as used (cleaned, a drive letter it has replaced by inputDrive or
+   outputDrive except in ".log" names, slashes turned as forwardSlashSwitch says, an output
+   moved below copyRoot in copy mode). logUnit is the log of the notes. unit becomes 0 when an
+   append to an existing file failed, else keeps its value. nameLength and mode are not used. A
+   name typed at the prompt that name_len (or the 80 characters of the reply) cannot hold is
+   asked for again; a name that would become longer than name_len in copy mode stops the process
+   with "File name too long - OPENFILE", as does a relative name whose folder climbs above the
+   working folder and whose full folder is longer than 1000 characters. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);
@@ -687,8 +737,11 @@ VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, cons
    and closes the GIS layers, closes every open slot unless skipCloseOnExit, then with
    promptOnExit waits after "Press Enter to Close" (an OK box in window mode), else writes
    "PROCESS EXITING WITHOUT PROMPT" between empty lines (in the log too as echoLog and
-   verboseEcho say). Ends the process with status 1; output still held by any unit reaches
-   its file as the process ends. */
+   verboseEcho say). Ends the process with status 1 through the C library's exit: the host's
+   exit handlers then run, and output still held by any unit reaches its file as the process
+   ends. Called again from exit-time code, it writes out what the units hold and ends the
+   process at once, closing nothing; in a forked child it leaves the parent's units and GIS
+   layers alone. */
 VQ2_API void EXITS(void);
 /* The position of the last character neither blank nor NUL, 0 when none; the character after
    it, when there is one, becomes a NUL (an all-blank s is unchanged). */
@@ -702,7 +755,12 @@ VQ2_API int32_t LENSL(char* s, size_t s_len);
 /* Primitives. Points are pairs of doubles; a line or segment runs from point 1 to 2. Tests of
  * sides and intersections take no tolerance unless one is named. They are computed in doubles,
  * so where coordinates differ greatly in size, rounding can put a point that lies on a line
- * off it, or one just off it on it. */
+ * off it, or one just off it on it. They multiply coordinate differences, so they are right
+ * only where coordinates and their differences lie between about 1e-80 (INSIDE_POLYGON and
+ * INTERPOLATE_ELEMENT_8 1e-107, INTERSECT_LINE_V2 1e-153, POINT_POSITION_8 1e-161) and 1e153.
+ * Below, products underflow to 0: at 1e-100 a point off a segment, as far off as the segment
+ * is long, tests as on it, and segments apart as meeting. Above, they overflow: at 1e160 a
+ * point on the line x = y tests as off it, and touching segments as apart. */
 
 /* Angle in degrees, 0 to 180, between the directions of line A (point 1 to 2) and line B
  * (point 3 to 4); unsigned, so 90 whichever way B turns from A, 180 for opposite directions.
