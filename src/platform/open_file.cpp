@@ -28,6 +28,34 @@ int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
   return kOk;
 }
 
+// Steps the iovecs past k bytes written.
+void advance(iovec*& iov, int& count, std::size_t k) {
+  for (; count > 0 && k >= iov->iov_len; ++iov, --count) k -= iov->iov_len;
+  if (count > 0) {
+    iov->iov_base = static_cast<char*>(iov->iov_base) + k;
+    iov->iov_len -= k;
+  }
+}
+
+int pwritev_all(int fd, iovec* iov, int count, int64_t offset) {
+  while (count > 0) {
+    if (iov->iov_len == 0) {
+      ++iov;
+      --count;
+      continue;
+    }
+    const ssize_t w = ::pwritev(fd, iov, count, offset);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (w == 0) return EIO;
+    offset += w;
+    advance(iov, count, static_cast<std::size_t>(w));
+  }
+  return kOk;
+}
+
 // Reads up to n bytes; got tells how many there were before the end of the file.
 int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) {
   got = 0;
@@ -73,13 +101,8 @@ int write_at_end(OpenFile& f, iovec* iov, int count, std::size_t& written) {
       return errno;
     }
     if (w == 0) return EIO;
-    auto k = static_cast<std::size_t>(w);
-    written += k;
-    for (; count > 0 && k >= iov->iov_len; ++iov, --count) k -= iov->iov_len;
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + k;
-      iov->iov_len -= k;
-    }
+    written += static_cast<std::size_t>(w);
+    advance(iov, count, static_cast<std::size_t>(w));
   }
   return kOk;
 }
@@ -105,16 +128,17 @@ bool takes_no_locks(int rc) {
 
 // A descriptor of its own for the lock: the unit's descriptor may be replaced by one with
 // more access when another unit opens the file, and the lock must stay. Both lock modes need
-// read and write access; where the file grants less, the mode it grants is asked for.
+// read and write access; where the file grants less, the mode it grants is asked for. A
+// failure gives the negated error number.
 int open_lock_descriptor(const OpenFile& f, const std::string& path, FileLock mode) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EROFS))
     fd = ::open(path.c_str(), (mode == FileLock::Exclusive ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return -errno;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
     ::close(fd);  // the name no longer leads to this file
-    return -1;
+    return -EBUSY;
   }
   return fd;
 }
@@ -199,7 +223,8 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
   return kOk;
 }
 
-int write_at(OpenFile& f, int32_t unit, int64_t pos, const char* src, std::size_t n) {
+int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
+  const std::size_t n = a.size() + b.size();
   if (n == 0) return kOk;
   // Appended output written before this write lands first, as the program wrote it.
   if (!f.appended.empty())
@@ -210,7 +235,9 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, const char* src, std::size_
     if (const int rc = flush_window(f)) return rc;
     if (n >= f.cap) {  // a large write goes straight to the file
       drop_window(f);
-      if (const int rc = pwrite_all(f.fd, src, n, pos)) return rc;
+      iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
+                      {const_cast<char*>(b.data()), b.size()}};
+      if (const int rc = pwritev_all(f.fd, iov, 2, pos)) return rc;
       f.size = std::max(f.size, end);
       f.writtenEnd = std::max(f.writtenEnd, end);
       return kOk;
@@ -220,7 +247,8 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, const char* src, std::size_
   }
   ensure_buffer(f);
   const std::size_t off = static_cast<std::size_t>(pos - f.base);
-  std::memcpy(f.buf.get() + off, src, n);
+  if (!a.empty()) std::memcpy(f.buf.get() + off, a.data(), a.size());
+  if (!b.empty()) std::memcpy(f.buf.get() + off + a.size(), b.data(), b.size());
   f.len = std::max(f.len, off + n);
   if (f.dirty()) {
     f.dirtyLo = std::min(f.dirtyLo, off);
@@ -303,10 +331,10 @@ int cut_to_written(OpenFile& f) {
 int raise_lock(OpenFile& f, const std::string& path, FileLock mode) {
   if (mode <= f.lock || f.lockUnsupported) return kOk;
   const bool fresh = f.lockFd < 0;
-  if (fresh) f.lockFd = open_lock_descriptor(f, path, mode);
-  if (f.lockFd < 0) {
-    f.lockUnsupported = true;  // no descriptor to lock with: opens as without locks
-    return kOk;
+  if (fresh) {
+    const int fd = open_lock_descriptor(f, path, mode);
+    if (fd < 0) return -fd;  // the open fails: never a write without the lock it asked for
+    f.lockFd = fd;
   }
   const int rc = set_lock(f.lockFd, mode == FileLock::Exclusive ? F_WRLCK : F_RDLCK);
   if (rc == kOk) {

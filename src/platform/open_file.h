@@ -45,7 +45,11 @@ struct OpenFile {
   int32_t writer = 0;         // the unit whose output the window holds unwritten ...
   bool mixedWriters = false;  // ... or several units' output
   int64_t size = 0;           // size of the file including the window's unwritten bytes
-  int64_t writtenEnd = 0;     // end of the furthest byte written through this file
+  // End of the furthest byte written through the file since a unit that writes had it open:
+  // the cut at close keeps it. It starts again when the last unit that wrote is closed, so a
+  // unit that stays open only to read does not carry an earlier writer's end into the next.
+  int64_t writtenEnd = 0;
+  int writers = 0;  // units open now that wrote
 
   struct Piece {
     int32_t unit;
@@ -77,8 +81,8 @@ int load(OpenFile& f, int64_t pos);
 // Reads n bytes at pos; got tells how many there were before the end of the file.
 int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got);
 
-// Writes n bytes at pos for the unit.
-int write_at(OpenFile& f, int32_t unit, int64_t pos, const char* src, std::size_t n);
+// Writes a and then b at pos for the unit: both land, or neither.
+int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b = {});
 
 // Appends a and then b, as one piece that lands whole, for the unit.
 int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {});

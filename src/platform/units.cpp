@@ -44,8 +44,9 @@ struct Unit {
   bool lineOpen = false;  // a formatted line was written without its end
   bool canRead = false;
   bool canWrite = false;
-  bool wrote = false;  // wrote at a position: its close may cut the file
+  bool wrote = false;  // wrote: counted among the file's writers, and its close may cut
   std::string held;    // an append unit's line left open, written once it is ended
+  bool atEnd = false;  // an append unit wrote: its position is the end of the file
 
   bool appends() const { return options.access == FileAccess::Append; }
 };
@@ -111,17 +112,39 @@ bool raw_access(const Unit& u) {
   return u.options.form == FileForm::Binary || u.options.access == FileAccess::Direct;
 }
 
-int put_bytes(Unit& u, const void* data, std::size_t n) {
+void note_write(Unit& u) {
+  if (u.wrote) return;
+  u.wrote = true;
+  ++u.file->writers;
+}
+
+// An append unit that wrote stands at the end of the file, wherever its output landed among
+// that of other units and programs: its position is taken when it is next used.
+void settle(Unit& u) {
+  if (!u.atEnd) return;
+  u.atEnd = false;
+  u.pos = detail::current_size(*u.file);
+}
+
+// Writes a and then b for the unit: at its position, or at the end for an append unit. Both
+// land, or neither.
+int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) {
+  const std::size_t n = a.size() + b.size();
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
-  const char* p = static_cast<const char*>(data);
+  if (n == 0) return kOk;
   if (u.appends()) {
-    if (const int rc = detail::append(*u.file, u.number, {p, n})) return rc;
+    if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
+    u.atEnd = true;
   } else {
-    if (const int rc = detail::write_at(*u.file, u.number, u.pos, p, n)) return rc;
-    u.wrote = u.wrote || n > 0;
+    if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
+    u.pos += static_cast<int64_t>(n);
   }
-  u.pos += static_cast<int64_t>(n);
+  note_write(u);
   return kOk;
+}
+
+int put_bytes(Unit& u, const void* data, std::size_t n) {
+  return put_bytes(u, std::string_view(static_cast<const char*>(data), n));
 }
 
 // Reads n bytes at the unit's position; kEnd when the file ends before them (the position
@@ -136,28 +159,24 @@ int get_bytes(Unit& u, void* data, std::size_t n) {
 }
 
 // A whole line of an append unit: what it held of the line, the text and the line end land
-// together.
+// together. A line that cannot be written stays held, open, for the next try.
 int append_line(Unit& u, std::string_view text) {
-  int rc = kOk;
-  const std::size_t n = u.held.size() + text.size() + 1;
-  if (u.held.empty()) {
-    rc = detail::append(*u.file, u.number, text, "\n");
-  } else {
-    u.held.append(text);
-    u.held += '\n';
-    rc = detail::append(*u.file, u.number, u.held);
-  }
+  u.held.append(text);
+  const int rc = detail::append(*u.file, u.number, u.held, "\n");
+  u.lineOpen = rc != kOk;
+  if (rc != kOk) return rc;
   u.held.clear();
-  u.lineOpen = false;
-  if (rc == kOk) u.pos += static_cast<int64_t>(n);
-  return rc;
+  u.atEnd = true;
+  note_write(u);
+  return kOk;
 }
 
 int end_line(Unit& u) {
   if (!u.lineOpen) return kOk;
   if (u.appends()) return append_line(u, {});
+  if (const int rc = put_bytes(u, "\n")) return rc;
   u.lineOpen = false;
-  return put_bytes(u, "\n", 1);
+  return kOk;
 }
 
 void copy_in_order(const void* src, void* dst, std::size_t n, ByteOrder order) {
@@ -292,6 +311,7 @@ int read_line_into(int32_t unit, Sink& sink) {
   if (u == nullptr) return kNotOpen;
   if (u->options.form != FileForm::Formatted || !u->canRead) return kWrongUse;
   if (const int rc = end_line(*u)) return rc;
+  settle(*u);
   OpenFile& f = *u->file;
   bool any = false;  // a character or the end of the line was met
   std::size_t length = 0;
@@ -353,7 +373,9 @@ int release_file(OpenFile* f) {
 int close_unit_in(int32_t number);
 
 int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
-  if (find_unit(unit) != nullptr) close_unit_in(unit);
+  // Another file open on the unit is closed first; output of it that cannot be written is
+  // reported, since no caller takes the status of this close.
+  if (find_unit(unit) != nullptr) close_unit_reporting(unit);
   if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
     return kBadArgument;
   if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
@@ -397,9 +419,13 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     f->path = normalised(path);
     f->size = static_cast<int64_t>(st.st_size);
   }
+  // A failure after the lock was raised gives back what this open took.
   const auto fail = [&](int rc) {
     ::close(fd);
-    if (created) detail::close_descriptors(*created);
+    if (created)
+      detail::close_descriptors(*created);
+    else
+      detail::lower_lock(*f, lock_needed(f));
     return rc;
   };
   // Devices and pipes are neither locked nor emptied.
@@ -433,9 +459,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
           st2.st_ino != st.st_ino) {
         const int rc = both < 0 ? errno : EBUSY;
         if (both >= 0) ::close(both);
-        ::close(fd);
-        detail::lower_lock(*f, lock_needed(f));
-        return rc;
+        return fail(rc);
       }
       ::close(fd);
       ::close(f->fd);
@@ -445,12 +469,18 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     f->writable = needWrite;
   }
   if (o.status == FileStatus::Replace && regular) {
-    // What other units of this process wrote to the file goes first, as with a new file.
+    // What other units of this process wrote to the file goes first, as with a new file; what
+    // cannot be written is replaced all the same.
     detail::flush(*f);
     detail::drop_window(*f);
+    f->appended.clear();
+    f->pieces.clear();
     if (::ftruncate(f->fd, 0) != 0) {
       const int rc = errno;
-      if (f->users == 0) release_file(f);
+      if (f->users == 0)
+        release_file(f);
+      else
+        detail::lower_lock(*f, lock_needed(f));
       return rc;
     }
     f->size = 0;
@@ -461,8 +491,8 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
         std::clamp(static_cast<std::size_t>(o.blockSize), kMinBlock, kMaxBlock);
     if (f->users == 0) {
       f->cap = block;
-    } else if (block > f->cap) {
-      detail::flush(*f);
+    } else if (block > f->cap && detail::flush_window(*f) == kOk) {
+      // A larger buffer only once the window's output is written: it must not be dropped.
       detail::drop_window(*f);
       f->buf.reset();
       f->cap = block;
@@ -497,6 +527,7 @@ int close_unit_in(int32_t number) {
     const int cut = detail::cut_to_written(*f);
     if (rc == kOk) rc = cut;
   }
+  if (u.wrote && --f->writers == 0) f->writtenEnd = 0;
   t.units.erase(it);
   t.last = nullptr;
   if (--f->users == 0) {
@@ -563,6 +594,7 @@ int raw_unit(int32_t unit, bool write, Unit*& u) {
   u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   if (write ? !u->canWrite : !u->canRead) return kWrongUse;
+  if (!write) settle(*u);
   return kOk;
 }
 
@@ -795,9 +827,9 @@ int write_text(int32_t unit, std::string_view text, bool advance) {
     u->lineOpen = true;
     return kOk;
   }
-  int rc = put_bytes(*u, text.data(), text.size());
-  if (rc == kOk && advance) rc = put_bytes(*u, "\n", 1);
-  if (rc != kOk) return rc;
+  // A line and its end land together, so that a failed write never leaves a line without
+  // its end for the next text to run on from.
+  if (const int rc = put_bytes(*u, text, advance ? "\n" : "")) return rc;
   u->lineOpen = !advance;
   // A line left open is a note whose end is still to come ("Trying ... " before "OK."): it
   // reaches the file at once, so the file shows how far the run has got.
@@ -846,6 +878,7 @@ int backspace_unit(int32_t unit) {
   if (u->options.access == FileAccess::Direct || u->options.form == FileForm::Binary || !u->canRead)
     return kWrongUse;
   if (const int rc = end_line(*u)) return rc;
+  settle(*u);
   return u->options.form == FileForm::Formatted ? back_one_line(*u) : back_one_record(*u);
 }
 
@@ -853,6 +886,7 @@ int rewind_unit(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   const int rc = end_line(*u);
+  u->atEnd = false;
   u->pos = 0;
   return rc;
 }
@@ -860,6 +894,7 @@ int rewind_unit(int32_t unit) {
 bool at_end(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return false;
+  settle(*u);
   if (u->pos < u->file->size) return false;
   return u->pos >= detail::current_size(*u->file);
 }
@@ -923,8 +958,10 @@ ByteOrder unit_byte_order(int32_t unit) {
 }
 
 int64_t unit_position(int32_t unit) {
-  const Unit* u = find_unit(unit);
-  return u != nullptr ? u->pos : -1;
+  Unit* u = find_unit(unit);
+  if (u == nullptr) return -1;
+  settle(*u);
+  return u->pos;
 }
 
 int seek_unit(int32_t unit, int64_t offset) {
@@ -932,6 +969,7 @@ int seek_unit(int32_t unit, int64_t offset) {
   if (u == nullptr) return kNotOpen;
   if (offset < 0) return kBadArgument;
   const int rc = end_line(*u);
+  u->atEnd = false;
   u->pos = offset;
   return rc;
 }

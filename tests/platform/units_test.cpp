@@ -869,6 +869,59 @@ TEST(Units, AppendUnitsLandPiecesWholeAndInOrder) {
   EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\nheld");
 }
 
+// The cut keeps what was written since the file last had a unit that wrote: a reader that
+// stays open in between carries no earlier writer's end into the next.
+TEST(Units, TheCutFollowsTheWritersOfTheFileNow) {
+  TempDir dir;
+  const std::string name = dir.write("results.csv", std::string(100, 'x') + "\n");
+  OpenOptions s = formatted(FileStatus::Unknown);
+  s.truncateAtClose = true;
+  ASSERT_EQ(open_unit(104, name, formatted(FileStatus::Old)), kOk);  // a reader, all along
+  ASSERT_EQ(open_unit(105, name, s), kOk);
+  ASSERT_EQ(write_text(105, "first run, a longer line"), kOk);
+  close_unit(105);
+  ASSERT_EQ(open_unit(105, name, s), kOk);
+  ASSERT_EQ(write_text(105, "short"), kOk);
+  close_unit(105);
+  EXPECT_EQ(TempDir::read(name), "short\n");
+  close_unit(104);
+}
+
+// An append unit that wrote stands at the end of the file, after what others appended too.
+TEST(Units, AnAppendUnitStandsAtTheEndOfTheFile) {
+  TempDir dir;
+  const std::string name = dir.write("run.log", "start\n");
+  OpenOptions o = formatted(FileStatus::Unknown);
+  o.access = FileAccess::Append;
+  ASSERT_EQ(open_unit(106, name, o), kOk);
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(fd, "OTHER LINE\n", 11), 11);
+  ::close(fd);
+  ASSERT_EQ(write_text(106, "mine"), kOk);
+  EXPECT_EQ(unit_position(106), 22);
+  std::string line;
+  EXPECT_EQ(read_line(106, line), kEnd);
+  ASSERT_EQ(backspace_unit(106), kOk);
+  EXPECT_EQ(read_line(106, line), kOk);
+  EXPECT_EQ(line, "mine");
+  close_unit(106);
+}
+
+// Opening a unit closes the file it had; output of that file that cannot be written is
+// reported, as no caller takes the status of that close.
+TEST(Units, AnOpenReportsWhatTheUnitsFormerFileCouldNotWrite) {
+  TempDir dir;
+  const std::string lost = dir.file("lost.txt");
+  const test::ChildResult r = test::run_child([&] {
+    open_unit_or_end(107, lost, formatted(FileStatus::Replace));
+    write_text(107, "this line is lost");
+    if (!test::fill_disk_for(lost)) std::_Exit(77);
+    open_unit_or_end(107, dir.file("next.txt"), formatted(FileStatus::Replace));
+  });
+  if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
+  EXPECT_EQ(r.out, "Unable to write file \"" + lost + "\" on unit 107: No space left on device\n");
+}
+
 // A unit's output that is given up goes alone: what another unit wrote to the same file stays.
 TEST(Units, DiscardDropsOnlyTheUnitsOwnOutput) {
   TempDir dir;
