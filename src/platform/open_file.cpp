@@ -13,21 +13,6 @@ namespace vq2::platform::detail {
 
 namespace {
 
-int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
-  while (n > 0) {
-    const ssize_t w = ::pwrite(fd, p, n, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-    offset += w;
-  }
-  return kOk;
-}
-
 // Steps the iovecs past k bytes written.
 void advance(iovec*& iov, int& count, std::size_t k) {
   for (; count > 0 && k >= iov->iov_len; ++iov, --count) k -= iov->iov_len;
@@ -37,23 +22,33 @@ void advance(iovec*& iov, int& count, std::size_t k) {
   }
 }
 
-int pwritev_all(int fd, iovec* iov, int count, int64_t offset) {
+// Writes the iovecs whole, at offset, or at the end of the file when offset is below 0 (a
+// descriptor opened for appending). written tells how many bytes landed, also on a failure.
+int write_all(int fd, iovec* iov, int count, int64_t offset, std::size_t& written) {
+  written = 0;
   while (count > 0) {
     if (iov->iov_len == 0) {
       ++iov;
       --count;
       continue;
     }
-    const ssize_t w = ::pwritev(fd, iov, count, offset);
+    const ssize_t w = offset < 0 ? ::writev(fd, iov, count) : ::pwritev(fd, iov, count, offset);
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (w == 0) return EIO;
-    offset += w;
+    written += static_cast<std::size_t>(w);
+    if (offset >= 0) offset += w;
     advance(iov, count, static_cast<std::size_t>(w));
   }
   return kOk;
+}
+
+int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
+  iovec iov{const_cast<char*>(p), n};
+  std::size_t written = 0;
+  return write_all(fd, &iov, 1, offset, written);
 }
 
 // Reads up to n bytes; got tells how many there were before the end of the file.
@@ -85,26 +80,9 @@ void note_appended_end(OpenFile& f) {
 }
 
 // Writes the iovecs at the end of the file. One write of a regular file appends its bytes as
-// one run; only a failure (a full disk) can leave part of them unwritten. written tells how
-// many bytes landed.
+// one run; only a failure (a full disk) can leave part of them unwritten.
 int write_at_end(OpenFile& f, iovec* iov, int count, std::size_t& written) {
-  written = 0;
-  while (count > 0) {
-    if (iov->iov_len == 0) {
-      ++iov;
-      --count;
-      continue;
-    }
-    const ssize_t w = ::writev(f.appendFd, iov, count);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (w == 0) return EIO;
-    written += static_cast<std::size_t>(w);
-    advance(iov, count, static_cast<std::size_t>(w));
-  }
-  return kOk;
+  return write_all(f.appendFd, iov, count, -1, written);
 }
 
 // Drops the first n bytes of appended (written out) and the pieces they held.
@@ -237,7 +215,8 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
       drop_window(f);
       iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
                       {const_cast<char*>(b.data()), b.size()}};
-      if (const int rc = pwritev_all(f.fd, iov, 2, pos)) return rc;
+      std::size_t written = 0;
+      if (const int rc = write_all(f.fd, iov, 2, pos, written)) return rc;
       f.size = std::max(f.size, end);
       f.writtenEnd = std::max(f.writtenEnd, end);
       return kOk;
