@@ -4,6 +4,7 @@
 // written to it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -450,6 +451,51 @@ TEST(SharedFiles, EndingTheRunAgainFromExitTimeCodeEndsAtOnce) {
 
 // ---- A forked worker leaves the parent's files alone ------------------------------------
 
+// A worker made by fork now (a process pool makes its workers early) that runs body only when
+// let go, later: what it writes to the console is its result.
+class Worker {
+ public:
+  explicit Worker(const std::function<void()>& body) {
+    int go[2];
+    int out[2];
+    if (::pipe(go) != 0 || ::pipe(out) != 0) std::abort();
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(go[1]);
+      ::close(out[0]);
+      char c = 0;
+      (void)!::read(go[0], &c, 1);
+      ::dup2(out[1], 1);
+      body();
+      std::exit(0);
+    }
+    ::close(go[0]);
+    ::close(out[1]);
+    go_ = go[1];
+    out_ = out[0];
+  }
+  // Lets the worker go and waits for its end.
+  test::ChildResult run() {
+    (void)!::write(go_, "g", 1);
+    ::close(go_);
+    test::ChildResult r;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out_, buf, sizeof buf)) > 0;) r.out.append(buf, n);
+    ::close(out_);
+    int ws = 0;
+    ::waitpid(pid_, &ws, 0);
+    r.exited = WIFEXITED(ws);
+    r.status = r.exited ? WEXITSTATUS(ws) : -1;
+    return r;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_ = -1;
+  int out_ = -1;
+};
+
 TEST(SharedFiles, AForkedWorkerThatEndsItsRunLeavesTheParentsFilesAlone) {
   TempDir dir;
   const std::string rows = dir.write("rows.txt", old_lines());
@@ -463,26 +509,36 @@ TEST(SharedFiles, AForkedWorkerThatEndsItsRunLeavesTheParentsFilesAlone) {
   messages::DMESSAGECLEAR();
   DMESSAGES.msgLogUnit = logUnitHere;
   platform::write_text(rowUnit, "row 1");
+  platform::flush_unit(rowUnit);
   message("WARNING 0001 - parent before");
-  platform::write_text(rowUnit, "row 2");  // still in the parent's buffer at the fork
+  platform::write_text(rowUnit, "row 2");  // in the parent's buffer when the worker is made
 
-  const auto worker = run_child([] {
+  Worker worker([] {
     promptOnExit = false;
     const std::string line = padded("n = x", 40);
     text::EXTRACTINTEGER(line, line, "n", 1, 0);  // no number: the worker's run ends
   });
-  EXPECT_EQ(worker.status, 1);
-  EXPECT_NE(worker.out.find("ERROR 0010"), std::string::npos) << worker.out;
-
   platform::write_text(rowUnit, "row 3");
-  message("WARNING 0002 - parent after");
+  platform::flush_unit(rowUnit);
+  message("WARNING 0002 - parent meanwhile");
+  const test::ChildResult r = worker.run();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("ERROR 0010"), std::string::npos) << r.out;
+
+  platform::write_text(rowUnit, "row 4");
+  message("WARNING 0003 - parent after");
   CLOSER(rowUnit);
   CLOSER(logUnitHere);
-  EXPECT_EQ(TempDir::read(rows), "row 1\nrow 2\nrow 3\n");
+  EXPECT_EQ(TempDir::read(rows), "row 1\nrow 2\nrow 3\nrow 4\n");
   const std::string text = TempDir::read(log);
   EXPECT_EQ(text.find("ERROR 0010"), std::string::npos) << text;
-  EXPECT_LT(text.find("WARNING 0001 - parent before\n"),
-            text.find("WARNING 0002 - parent after\n"));
+  const auto before = text.find("WARNING 0001 - parent before\n");
+  const auto meanwhile = text.find("WARNING 0002 - parent meanwhile\n");
+  const auto after = text.find("WARNING 0003 - parent after\n");
+  EXPECT_NE(before, std::string::npos);
+  EXPECT_NE(after, std::string::npos);
+  EXPECT_LT(before, meanwhile);
+  EXPECT_LT(meanwhile, after);
   EXPECT_EQ(text.find('\0'), std::string::npos);
 }
 
