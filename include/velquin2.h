@@ -20,9 +20,10 @@
  *    and ends it without EXITS: no closing line and no exit prompt, whatever those settings
  *    say; only OPENFREE's blank name first waits for Enter (see there), promptOnExit false
  *    too. Either way the process ends through the C library's exit, and every file still
- *    open is closed as it ends, its output written. exit does not write out a host's own
- *    buffered output (C++ streams, Python's print and file objects): a host flushes it before
- *    a call that can end the run.
+ *    open is closed as it ends, its output written. exit neither unwinds the host's stack nor
+ *    runs its language's own shutdown, so output the host still buffers (a C++ stream object
+ *    on the stack, Python's print and file objects) is lost: a host flushes it before a call
+ *    that can end the run.
  *  - The host's exit-time code (atexit handlers, destructors of static objects) may call the
  *    library while the process ends, also after the run was ended: every routine works as at
  *    any other time, units still open are written, units already closed count as not open.
