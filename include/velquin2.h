@@ -22,8 +22,8 @@
  *    too. Either way the process ends through the C library's exit, and every file still
  *    open is closed as it ends, its output written. exit neither unwinds the host's stack nor
  *    runs its language's own shutdown, so output the host still buffers (a C++ stream object
- *    on the stack, Python's print and file objects) is lost: a host flushes it before a call
- *    that can end the run.
+ *    on the stack, a Python file object) is lost: a host flushes it before a call that can
+ *    end the run.
  *  - The host's exit-time code (atexit handlers, destructors of static objects) may call the
  *    library while the process ends, also after the run was ended: every routine works as at
  *    any other time, units still open are written, units already closed count as not open.
