@@ -203,7 +203,7 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
 
 int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size();
-  if (n == 0) return kOk;
+  if (n == 0 || write_to_window(f, unit, pos, a, b)) return kOk;
   // Appended output written before this write lands first, as the program wrote it.
   if (!f.appended.empty())
     if (const int rc = flush_appended(f)) return rc;
@@ -225,22 +225,7 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
     f.len = 0;
   }
   ensure_buffer(f);
-  const std::size_t off = static_cast<std::size_t>(pos - f.base);
-  if (!a.empty()) std::memcpy(f.buf.get() + off, a.data(), a.size());
-  if (!b.empty()) std::memcpy(f.buf.get() + off + a.size(), b.data(), b.size());
-  f.len = std::max(f.len, off + n);
-  if (f.dirty()) {
-    f.dirtyLo = std::min(f.dirtyLo, off);
-    f.dirtyHi = std::max(f.dirtyHi, off + n);
-    f.mixedWriters = f.mixedWriters || f.writer != unit;
-  } else {
-    f.dirtyLo = off;
-    f.dirtyHi = off + n;
-    f.writer = unit;
-    f.mixedWriters = false;
-  }
-  f.size = std::max(f.size, end);
-  f.writtenEnd = std::max(f.writtenEnd, end);
+  write_to_window(f, unit, pos, a, b);  // it fits now
   return kOk;
 }
 

@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -83,6 +85,41 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
 
 // Writes a and then b at pos for the unit: both land, or neither.
 int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b = {});
+
+// The common cases, inline: a read that the window holds whole, and a write that fits the
+// window where it stands (nothing appended waiting). False when the call must take the long
+// way (read_at, write_at).
+inline bool read_from_window(const OpenFile& f, int64_t pos, char* dst, std::size_t n) {
+  if (n == 0) return true;
+  if (pos < f.base || pos + static_cast<int64_t>(n) > f.end()) return false;
+  std::memcpy(dst, f.buf.get() + (pos - f.base), n);
+  return true;
+}
+
+inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_view a,
+                            std::string_view b) {
+  const std::size_t n = a.size() + b.size();
+  if (!f.appended.empty() || !f.buf || pos < f.base || pos > f.end()) return false;
+  const auto off = static_cast<std::size_t>(pos - f.base);
+  if (off + n > f.cap) return false;
+  if (!a.empty()) std::memcpy(f.buf.get() + off, a.data(), a.size());
+  if (!b.empty()) std::memcpy(f.buf.get() + off + a.size(), b.data(), b.size());
+  f.len = std::max(f.len, off + n);
+  if (f.dirty()) {
+    f.dirtyLo = std::min(f.dirtyLo, off);
+    f.dirtyHi = std::max(f.dirtyHi, off + n);
+    f.mixedWriters = f.mixedWriters || f.writer != unit;
+  } else {
+    f.dirtyLo = off;
+    f.dirtyHi = off + n;
+    f.writer = unit;
+    f.mixedWriters = false;
+  }
+  const int64_t end = pos + static_cast<int64_t>(n);
+  f.size = std::max(f.size, end);
+  f.writtenEnd = std::max(f.writtenEnd, end);
+  return true;
+}
 
 // Appends a and then b, as one piece that lands whole, for the unit.
 int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {});

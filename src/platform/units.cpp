@@ -45,7 +45,9 @@ struct Unit {
   bool canRead = false;
   bool canWrite = false;
   bool wrote = false;  // wrote: counted among the file's writers, and its close may cut
-  std::string held;    // an append unit's line left open, written once it is ended
+  // An append unit's own text that waits in it: lines it could not write yet, then the line it
+  // left open, written once it is ended.
+  std::string held;
   bool atEnd = false;  // an append unit wrote: its position is the end of the file
 
   bool appends() const { return options.access == FileAccess::Append; }
@@ -57,8 +59,6 @@ struct Unit {
 struct Table {
   std::map<int32_t, Unit> units;
   std::vector<std::unique_ptr<OpenFile>> files;
-  int32_t lastNumber = 0;
-  Unit* last = nullptr;       // the unit found last: most calls use the same unit again
   std::string scratch;        // an unformatted record read as one value
   uint64_t opens = 0;         // opens so far, for the units' serial numbers
   bool inherited = false;     // a forked child still holds the parent's units
@@ -70,12 +70,17 @@ struct Table {
 
 Table& g_table = lasting<Table>();
 
+// The unit found last: most calls use the same unit again. Kept outside the table, so that
+// finding it again takes no more than these two loads.
+constinit Unit* g_last = nullptr;
+constinit int32_t g_lastNumber = 0;
+
 // Drops the units inherited from the parent in a forked child: nothing is written, cut or
 // closed, the descriptors went in the fork handler.
 void drop_inherited() {
   g_table.units.clear();
   g_table.files.clear();
-  g_table.last = nullptr;
+  g_last = nullptr;
   g_table.inherited = false;
 }
 
@@ -85,13 +90,13 @@ Table& table() {
 }
 
 Unit* find_unit(int32_t number) {
-  if (g_table.last != nullptr && g_table.lastNumber == number) return g_table.last;
+  if (g_last != nullptr && g_lastNumber == number) return g_last;
   Table& t = table();
   const auto it = t.units.find(number);
   if (it == t.units.end()) return nullptr;
-  t.last = &it->second;
-  t.lastNumber = number;
-  return t.last;
+  g_last = &it->second;
+  g_lastNumber = number;
+  return g_last;
 }
 
 OpenFile* find_file(dev_t dev, ino_t ino) {
@@ -136,7 +141,8 @@ int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) {
     if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
     u.atEnd = true;
   } else {
-    if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
+    if (!detail::write_to_window(*u.file, u.number, u.pos, a, b))
+      if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
     u.pos += static_cast<int64_t>(n);
   }
   note_write(u);
@@ -151,6 +157,10 @@ int put_bytes(Unit& u, const void* data, std::size_t n) {
 // then stands at the end).
 int get_bytes(Unit& u, void* data, std::size_t n) {
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
+  if (detail::read_from_window(*u.file, u.pos, static_cast<char*>(data), n)) {
+    u.pos += static_cast<int64_t>(n);
+    return kOk;
+  }
   std::size_t got = 0;
   const int rc = detail::read_at(*u.file, u.pos, static_cast<char*>(data), n, got);
   u.pos += static_cast<int64_t>(got);
@@ -158,17 +168,27 @@ int get_bytes(Unit& u, void* data, std::size_t n) {
   return got < n ? kEnd : kOk;
 }
 
-// A whole line of an append unit: what it held of the line, the text and the line end land
-// together. A line that cannot be written stays held, open, for the next try.
-int append_line(Unit& u, std::string_view text) {
-  u.held.append(text);
-  const int rc = detail::append(*u.file, u.number, u.held, "\n");
-  u.lineOpen = rc != kOk;
-  if (rc != kOk) return rc;
-  u.held.clear();
+// Hands the whole lines an append unit holds to its file, as one piece; a line still open
+// stays. Lines that cannot be written stay held, ended, for the next try, so that no later
+// text runs on from them.
+int deliver(Unit& u) {
+  const std::size_t whole = u.lineOpen ? u.held.rfind('\n') + 1 : u.held.size();
+  if (whole == 0) return kOk;
+  if (const int rc = detail::append(*u.file, u.number, std::string_view(u.held).substr(0, whole)))
+    return rc;
+  u.held.erase(0, whole);
   u.atEnd = true;
   note_write(u);
   return kOk;
+}
+
+// Ends the line of an append unit: what it held of the line, the text and the line end land
+// together.
+int append_line(Unit& u, std::string_view text) {
+  u.held.append(text);
+  u.held += '\n';
+  u.lineOpen = false;
+  return deliver(u);
 }
 
 int end_line(Unit& u) {
@@ -510,7 +530,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.canRead = wantRead;
   u.canWrite = wantWrite;
   t.units[unit] = std::move(u);
-  t.last = nullptr;
+  g_last = nullptr;
   return kOk;
 }
 
@@ -521,6 +541,7 @@ int close_unit_in(int32_t number) {
   Unit& u = it->second;
   OpenFile* f = u.file;
   int rc = end_line(u);
+  if (rc == kOk && u.appends()) rc = deliver(u);
   const int flushed = detail::flush(*f);
   if (rc == kOk) rc = flushed;
   if (flushed == kOk && u.options.truncateAtClose && u.wrote) {
@@ -529,7 +550,7 @@ int close_unit_in(int32_t number) {
   }
   if (u.wrote && --f->writers == 0) f->writtenEnd = 0;
   t.units.erase(it);
-  t.last = nullptr;
+  g_last = nullptr;
   if (--f->users == 0) {
     const int closed = release_file(f);
     if (rc == kOk) rc = closed;
@@ -573,7 +594,7 @@ void close_at_exit() {
 // at the child's next call. Only close and plain stores here: it runs inside fork.
 void leave_parent_files() noexcept {
   for (const auto& f : g_table.files) detail::abandon(*f);
-  g_table.last = nullptr;
+  g_last = nullptr;
   g_table.inherited = !g_table.units.empty() || !g_table.files.empty();
 }
 

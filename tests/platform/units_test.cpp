@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -920,6 +922,32 @@ TEST(Units, AnOpenReportsWhatTheUnitsFormerFileCouldNotWrite) {
   });
   if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
   EXPECT_EQ(r.out, "Unable to write file \"" + lost + "\" on unit 107: No space left on device\n");
+}
+
+// A line that an append unit cannot write yet waits in the unit, ended: it lands, whole and
+// on its own, once writing works again.
+TEST(Units, AnAppendLineThatCannotBeWrittenWaitsWhole) {
+  TempDir dir;
+  const std::string name = dir.write("run.log", "start\n");
+  const test::ChildResult r = test::run_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    OpenOptions o = formatted(FileStatus::Unknown);
+    o.access = FileAccess::Append;
+    open_unit_or_end(108, name, o);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{6, limit.rlim_max};  // the file may not grow: as on a full disk
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    write_text(108, "line 1");
+    std::printf("%d|", flush_unit(108) == EFBIG);
+    // A line longer than the buffer is written at once: its failure comes back at once.
+    std::printf("%d|", write_text(108, std::string(70000, 'L')) == EFBIG);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write_text(108, "line 3");
+    std::printf("%d", close_unit(108) == kOk);
+  });
+  EXPECT_EQ(r.out, "1|1|1");
+  EXPECT_EQ(TempDir::read(name), "start\nline 1\n" + std::string(70000, 'L') + "\nline 3\n");
 }
 
 // A unit's output that is given up goes alone: what another unit wrote to the same file stays.
