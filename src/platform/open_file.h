@@ -26,18 +26,7 @@ inline constexpr std::size_t kDefaultBuffer = 64 * 1024;
 // units waits in appended instead, whole lines and pieces in the order they were written,
 // and lands at the end of the file as it is when it is written out.
 struct OpenFile {
-  int fd = -1;        // positional reads and writes
-  int appendFd = -1;  // opened for appending: the output of append units (never positional)
-  int lockFd = -1;    // holds the lock for as long as the file is open here
-  FileLock lock = FileLock::None;
-  bool lockUnsupported = false;  // the file system takes no locks: opens as if none were asked
-  bool readable = false;
-  bool writable = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  std::string path;  // the POSIX path opened, normalised: a name without a file is matched by it
-  int users = 0;     // units that have it open
-
+  // The window and the appended output first: every read and write looks at them.
   std::unique_ptr<char[]> buf;
   std::size_t cap = kDefaultBuffer;
   int64_t base = 0;
@@ -51,14 +40,26 @@ struct OpenFile {
   // the cut at close keeps it. It starts again when the last unit that wrote is closed, so a
   // unit that stays open only to read does not carry an earlier writer's end into the next.
   int64_t writtenEnd = 0;
-  int writers = 0;  // units open now that wrote
+  std::string appended;
 
   struct Piece {
     int32_t unit;
     std::size_t end;  // offset in appended just after the piece
   };
-  std::string appended;
   std::vector<Piece> pieces;  // the writer of each run of appended, in order
+  int writers = 0;            // units open now that wrote
+
+  int fd = -1;        // positional reads and writes
+  int appendFd = -1;  // opened for appending: the output of append units (never positional)
+  int lockFd = -1;    // holds the lock for as long as the file is open here
+  FileLock lock = FileLock::None;
+  bool lockUnsupported = false;  // the file system takes no locks: opens as if none were asked
+  bool readable = false;
+  bool writable = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  std::string path;  // the POSIX path opened, normalised: a name without a file is matched by it
+  int users = 0;     // units that have it open
 
   bool dirty() const { return dirtyHi > dirtyLo; }
   int64_t end() const { return base + static_cast<int64_t>(len); }

@@ -132,8 +132,10 @@ void settle(Unit& u) {
 }
 
 // Writes a and then b for the unit: at its position, or at the end for an append unit. Both
-// land, or neither.
-int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) {
+// land, or neither. Inlined into both callers, so that output of one part (binary values
+// and records, most of all) copies no second one.
+__attribute__((always_inline)) inline int put_parts(Unit& u, std::string_view a,
+                                                    std::string_view b) {
   const std::size_t n = a.size() + b.size();
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
   if (n == 0) return kOk;
@@ -149,8 +151,10 @@ int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) {
   return kOk;
 }
 
+int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) { return put_parts(u, a, b); }
+
 int put_bytes(Unit& u, const void* data, std::size_t n) {
-  return put_bytes(u, std::string_view(static_cast<const char*>(data), n));
+  return put_parts(u, std::string_view(static_cast<const char*>(data), n), {});
 }
 
 // Reads n bytes at the unit's position; kEnd when the file ends before them (the position
