@@ -203,7 +203,7 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
 
 int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size();
-  if (n == 0 || write_to_window(f, unit, pos, a, b)) return kOk;
+  if (n == 0) return kOk;
   // Appended output written before this write lands first, as the program wrote it.
   if (!f.appended.empty())
     if (const int rc = flush_appended(f)) return rc;

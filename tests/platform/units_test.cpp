@@ -41,6 +41,12 @@ OpenOptions binary(FileStatus status = FileStatus::Replace, ByteOrder order = By
   return o;
 }
 
+// The options o, writing at the end of the file.
+OpenOptions appending(OpenOptions o) {
+  o.access = FileAccess::Append;
+  return o;
+}
+
 OpenOptions direct(int32_t recordLength, FileStatus status = FileStatus::Replace) {
   OpenOptions o = binary(status);
   o.access = FileAccess::Direct;
@@ -393,8 +399,7 @@ TEST(Units, FlushFileByName) {
 TEST(Units, AppendWritesAtTheEnd) {
   TempDir dir;
   const std::string text = dir.write("log.txt", "first\n");
-  OpenOptions o = formatted(FileStatus::Unknown);
-  o.access = FileAccess::Append;
+  OpenOptions o = appending(formatted(FileStatus::Unknown));
   ASSERT_EQ(open_unit(15, text, o), kOk);
   EXPECT_TRUE(at_end(15));
   EXPECT_EQ(write_text(15, "second"), kOk);
@@ -402,8 +407,7 @@ TEST(Units, AppendWritesAtTheEnd) {
   EXPECT_EQ(TempDir::read(text), "first\nsecond\n");
 
   const std::string bin = dir.write("data.bin", bytes({1, 2}));
-  OpenOptions b = binary(FileStatus::Unknown);
-  b.access = FileAccess::Append;
+  const OpenOptions b = appending(binary(FileStatus::Unknown));
   ASSERT_EQ(open_unit(15, bin, b), kOk);
   EXPECT_EQ(unit_position(15), 2);
   EXPECT_EQ(write_number<int16_t>(15, 0x0304, ByteOrder::Big), kOk);
@@ -833,8 +837,7 @@ TEST(Units, NoCutWhileAnotherProgramHoldsTheFile) {
 TEST(Units, AppendUnitsLandPiecesWholeAndInOrder) {
   TempDir dir;
   const std::string name = dir.write("log.bin", "A");
-  OpenOptions o = binary(FileStatus::Unknown);
-  o.access = FileAccess::Append;
+  const OpenOptions o = appending(binary(FileStatus::Unknown));
   ASSERT_EQ(open_unit(95, name, o), kOk);
   ASSERT_EQ(open_unit(96, name, o), kOk);
   ASSERT_EQ(write_bytes(95, "B", 1), kOk);
@@ -853,8 +856,7 @@ TEST(Units, AppendUnitsLandPiecesWholeAndInOrder) {
 
   // A text line left open waits in its unit until it is ended, so it lands whole.
   const std::string log = dir.write("log.txt", "");
-  OpenOptions t = formatted(FileStatus::Unknown);
-  t.access = FileAccess::Append;
+  const OpenOptions t = appending(formatted(FileStatus::Unknown));
   ASSERT_EQ(open_unit(97, log, t), kOk);
   ASSERT_EQ(open_unit(98, log, t), kOk);
   ASSERT_EQ(write_text(97, "Trying...", false), kOk);
@@ -893,8 +895,7 @@ TEST(Units, TheCutFollowsTheWritersOfTheFileNow) {
 TEST(Units, AnAppendUnitStandsAtTheEndOfTheFile) {
   TempDir dir;
   const std::string name = dir.write("run.log", "start\n");
-  OpenOptions o = formatted(FileStatus::Unknown);
-  o.access = FileAccess::Append;
+  const OpenOptions o = appending(formatted(FileStatus::Unknown));
   ASSERT_EQ(open_unit(106, name, o), kOk);
   const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND);
   ASSERT_EQ(::write(fd, "OTHER LINE\n", 11), 11);
@@ -931,8 +932,7 @@ TEST(Units, AnAppendLineThatCannotBeWrittenWaitsWhole) {
   const std::string name = dir.write("run.log", "start\n");
   const test::ChildResult r = test::run_child([&] {
     std::signal(SIGXFSZ, SIG_IGN);
-    OpenOptions o = formatted(FileStatus::Unknown);
-    o.access = FileAccess::Append;
+    const OpenOptions o = appending(formatted(FileStatus::Unknown));
     open_unit_or_end(108, name, o);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
