@@ -67,18 +67,18 @@ TEST(SharedFiles, AFileOpenedWithoutReplacingIsCutOnlyAfterWhatWasWritten) {
     const char* what;
     std::function<void(int32_t&)> end;
   };
+  TempDir dir;
   const Ending endings[] = {
       {"CLOSER", [](int32_t& u) { CLOSER(u); }},
       {"CLOSEALL", [](int32_t&) { CLOSEALL(); }},
       {"EXITS", [](int32_t&) { EXITS(); }},
       {"the end of the process", [](int32_t&) { std::exit(0); }},
       {"the next open of the unit",
-       [](int32_t& u) {
-         std::string other = padded("other.txt", 1000);
+       [&dir](int32_t& u) {
+         std::string other = padded(dir.file("other.txt"), 1000);
          OPENFILE(u, MutableText(other), 0, "O ", "", 0, 0);
        }},
   };
-  TempDir dir;
   for (const char* kind : {"S ", "SB", "SE"}) {
     for (const Ending& e : endings) {
       const std::string name = dir.write("kept.txt", old_lines());

@@ -950,6 +950,52 @@ TEST(Units, AnAppendLineThatCannotBeWrittenWaitsWhole) {
   EXPECT_EQ(TempDir::read(name), "start\nline 1\n" + std::string(70000, 'L') + "\nline 3\n");
 }
 
+// Output that cannot be written yet is never dropped to take a larger buffer: a second unit
+// that asks for one gets it only once the window is written.
+TEST(Units, ALargerBufferWaitsForTheWindowToBeWritten) {
+  TempDir dir;
+  const std::string name = dir.write("out.txt", "");
+  const test::ChildResult r = test::run_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    open_unit_or_end(109, name, formatted(FileStatus::Unknown));
+    write_text(109, "a line kept");
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{4, limit.rlim_max};  // as on a full disk
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    OpenOptions big = formatted(FileStatus::Unknown);
+    big.blockSize = 1 << 20;
+    std::printf("%d|", open_unit(110, name, big) == kOk);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::printf("%d", close_unit(109) == kOk && close_unit(110) == kOk);
+  });
+  EXPECT_EQ(r.out, "1|1");
+  EXPECT_EQ(TempDir::read(name), "a line kept\n");
+}
+
+// A replaced file starts empty: what another unit of the process could not yet append to the
+// old file is not written into the new one.
+TEST(Units, AReplacedFileGetsNoneOfTheOldFilesAppendedOutput) {
+  TempDir dir;
+  const std::string name = dir.write("run.txt", "old\n");
+  const test::ChildResult r = test::run_child([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    open_unit_or_end(111, name, appending(formatted(FileStatus::Unknown)));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit full{4, limit.rlim_max};  // the old file may not grow
+    ::setrlimit(RLIMIT_FSIZE, &full);
+    write_text(111, "appended to the old file");
+    std::printf("%d|", flush_unit(111) == EFBIG);
+    std::printf("%d|", open_unit(112, name, formatted(FileStatus::Replace)) == kOk);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    write_text(112, "new");
+    std::printf("%d", close_unit(112) == kOk && close_unit(111) == kOk);
+  });
+  EXPECT_EQ(r.out, "1|1|1");
+  EXPECT_EQ(TempDir::read(name), "new\n");
+}
+
 // A unit's output that is given up goes alone: what another unit wrote to the same file stays.
 TEST(Units, DiscardDropsOnlyTheUnitsOwnOutput) {
   TempDir dir;
