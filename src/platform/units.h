@@ -56,6 +56,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/names.h"
+
 namespace vq2::platform {
 
 inline constexpr int kOk = 0;
@@ -94,21 +96,6 @@ struct OpenOptions {
   // nothing cuts nothing, and nothing is cut while another program holds the file (its lock).
   bool truncateAtClose = false;
 };
-
-// Maps a Windows-style file name to a POSIX path: leading and trailing blanks are removed,
-// a drive letter with its colon at the start is dropped ("C:\run\a.txt" is "/run/a.txt",
-// "C:a.txt" is "a.txt"), and every "\" becomes "/" ("\\server\share" is "//server/share").
-// Names without these are returned unchanged apart from the blanks.
-std::string posix_path(std::string_view name);
-
-// The POSIX path of an existing file or folder, for names written on a file system that
-// ignores letter case: posix_path(name) when that exists; otherwise each component that
-// does not exist is replaced by the one entry of its folder that differs from it in ASCII
-// letter case alone ("ROADS.shx" finds ROADS.SHX). When a component has no such entry, or
-// several, posix_path(name) is returned. Opens of existing files (status Old), inquire_name,
-// file_exists and modification_time look names up this way; files are created under their
-// names as given.
-std::string existing_path(std::string_view name);
 
 // Opens the named file on the unit. A unit that is open is closed first. Returns kOk or a
 // failure code; message (when given) receives the service's one-line report of a failure.
