@@ -1,9 +1,9 @@
 /* A C host whose own exit-time code calls the library. One handler is registered with atexit
  * before the library is loaded with dlopen, so it runs after the library's static destructors
- * would have run and after the library's end-of-process close of the file units; it must
- * still find the settings and the message state as the run left them, and the log closed.
- * Another handler, registered after the load, runs before that close and still writes to the
- * log. main returns normally (no EXITS, no dlclose). A failure is printed and ends the process
+ * would have run; it must still find the settings and the message state as the run left them.
+ * The library's end-of-process close of the file units runs after every exit handler of the
+ * host, so this handler, and another one registered after the load, still write to the log.
+ * main returns normally (no EXITS, no dlclose). A failure is printed and ends the process
  * with status 1; under AddressSanitizer a read of freed memory is reported as well. */
 #include <dlfcn.h>
 #include <stdint.h>
@@ -118,8 +118,9 @@ static int log_holds(const char* text) {
  * units, so the log is still open. */
 static void before_close(void) { log_message("CHECK 0001 - from a handler run before the close"); }
 
-/* Runs after main has returned, once the library's static destructors would have run and its
- * units are closed: the log holds every message so far, and a message now finds it closed. */
+/* Runs after main has returned, once the library's static destructors would have run, and
+ * still before the library closes its units: the log holds every message so far, and a
+ * message now lands in it too. */
 static void at_exit(void) {
   check_library("at exit");
   if (!log_holds("WARNING 0061 - in main\n") ||
@@ -127,9 +128,9 @@ static void at_exit(void) {
     fprintf(stderr, "the log lost a message\n");
     ++failures;
   }
-  log_message("CHECK 0002 - after the close");
-  if (log_holds("CHECK 0002")) {
-    fprintf(stderr, "a message reached the closed log\n");
+  log_message("CHECK 0002 - from the handler registered before the load");
+  if (!log_holds("CHECK 0002 - from the handler registered before the load\n")) {
+    fprintf(stderr, "the last message did not reach the log\n");
     ++failures;
   }
   unlink(log_name);
