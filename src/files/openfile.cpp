@@ -521,7 +521,12 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     echo_note(log, "");
     echo_note(log, trying, false);
 
-    const platform::NameInquiry status = platform::inquire_name(name_of(name));
+    // Names that must exist may differ from the file's in letter case; an output name not
+    // found as written is a new file, compared with the files open here without reading any
+    // folder.
+    const bool mustExist = kind && kind->status == FileStatus::Old;
+    const platform::NameInquiry status = platform::inquire_name(
+        name_of(name), mustExist ? platform::NameLookup::LetterCase : platform::NameLookup::AsWritten);
     const char first = kindText.empty() ? ' ' : kindText[0];
     if (status.opened && !input && first != 'A' && first != 'S' &&
         !offer_close(name, status.unit)) {

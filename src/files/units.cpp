@@ -285,8 +285,10 @@ int CLOSER(int32_t& unit) {
 void CLOSER_reporting(int32_t& unit) {
   const int32_t u = unit;
   const std::string name = platform::unit_name(u);
+  const uint64_t reports = platform::partial_write_reports();
   const int status = CLOSER(unit);
-  if (status != platform::kOk)
+  // A write of the close that landed in part was reported already, in the same words.
+  if (status != platform::kOk && platform::partial_write_reports() == reports)
     platform::console::write(platform::write_failure_report(u, name, status));
 }
 

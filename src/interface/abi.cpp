@@ -7,6 +7,7 @@
 #include "files/exits.h"
 #include "messages/config.h"
 #include "platform/console.h"
+#include "platform/process_end.h"
 #include "platform/units.h"
 
 namespace vq2::abi {

@@ -4,10 +4,10 @@
 // calls the area that implements it. The helpers turn (pointer, length) pairs into text
 // views, logical arguments into bool, bool results into -1/0, fill text results into the
 // caller's buffer, keep C++ exceptions from crossing the C boundary, and have the routine's
-// console output written out before control returns to the host. A routine runs whenever it
-// is called, also from the host's exit-time code while the process ends; once the units have
-// been closed for the end of the process, what a routine wrote to a unit still open is written
-// out before it returns.
+// console output written out before control returns to the host. The first call starts the
+// library in its process (process_end.h). A routine runs whenever it is called, also from the
+// host's exit-time code while the process ends; once the library's end has closed the units,
+// what a routine wrote to a unit still open is written out before it returns.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/process_end.h"
 #include "text/fixed.h"
 #include "velquin2.h"
 
@@ -88,6 +89,7 @@ void write_out_after_call() noexcept;
 template <class F>
 auto call(F&& f) noexcept {
   using R = std::invoke_result_t<F&>;
+  platform::ensure_started();
   struct WrittenOut {
     ~WrittenOut() { write_out_after_call(); }
   } writtenOut;

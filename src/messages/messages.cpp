@@ -163,15 +163,18 @@ void give_up(MessageFile& f, int32_t unit, int status) {
                            platform::status_text(status) + ".  " + std::string(f.consequence));
 }
 
-// One line to the file, unless it was given up.
+// One line to the file, unless it was given up. A write that lands in part gives the file up
+// too: the give-up report is its report.
 void write_to(MessageFile& f, int32_t unit, std::string_view text) {
   if (!usable(f, unit)) return;
+  const platform::UnreportedPartialWrites reported_here(unit);
   if (const int rc = platform::write_text(unit, text)) give_up(f, unit, rc);
 }
 
 // Writes out what the unit holds, unless the file was given up.
 void flush_to(MessageFile& f, int32_t unit) {
   if (!usable(f, unit)) return;
+  const platform::UnreportedPartialWrites reported_here(unit);
   if (const int rc = platform::flush_unit(unit)) give_up(f, unit, rc);
 }
 

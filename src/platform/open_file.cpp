@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/process_end.h"
+
 namespace vq2::platform::detail {
 
 namespace {
@@ -22,8 +24,8 @@ void advance(iovec*& iov, int& count, std::size_t k) {
   }
 }
 
-// Writes the iovecs whole, at offset, or at the end of the file when offset is below 0 (a
-// descriptor opened for appending). written tells how many bytes landed, also on a failure.
+// Writes the iovecs whole, at offset, or after what the description wrote last when offset
+// is below 0 (appending, or a stream). written tells how many bytes landed, also on a failure.
 int write_all(int fd, iovec* iov, int count, int64_t offset, std::size_t& written) {
   written = 0;
   while (count > 0) {
@@ -45,15 +47,10 @@ int write_all(int fd, iovec* iov, int count, int64_t offset, std::size_t& writte
   return kOk;
 }
 
-int pwrite_all(int fd, const char* p, std::size_t n, int64_t offset) {
-  iovec iov{const_cast<char*>(p), n};
-  std::size_t written = 0;
-  return write_all(fd, &iov, 1, offset, written);
-}
-
 // Reads up to n bytes; got tells how many there were before the end of the file.
 int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) {
   got = 0;
+  if (fd < 0) return EBADF;
   while (got < n) {
     const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<int64_t>(got));
     if (r < 0) {
@@ -70,66 +67,65 @@ void ensure_buffer(OpenFile& f) {
   if (!f.buf) f.buf = std::make_unique_for_overwrite<char[]>(f.cap);
 }
 
-// After output landed at the end of the file through the append descriptor: the file's size
-// and the end of what was written.
-void note_appended_end(OpenFile& f) {
-  const off_t end = ::lseek(f.appendFd, 0, SEEK_CUR);
-  if (end < 0) return;
-  f.size = std::max<int64_t>(f.size, end);
-  f.writtenEnd = std::max<int64_t>(f.writtenEnd, end);
-}
+// The description that appended output goes through.
+int append_description(const OpenFile& f) { return f.stream ? f.fd : f.appendFd; }
 
-// Writes the iovecs at the end of the file. One write of a regular file appends its bytes as
-// one run; only a failure (a full disk) can leave part of them unwritten.
-int write_at_end(OpenFile& f, iovec* iov, int count, std::size_t& written) {
-  return write_all(f.appendFd, iov, count, -1, written);
+// The unit whose piece holds byte k of appended.
+int32_t piece_unit(const OpenFile& f, std::size_t k) {
+  for (const OpenFile::Piece& p : f.pieces)
+    if (k < p.end) return p.unit;
+  return f.pieces.empty() ? 0 : f.pieces.back().unit;
 }
 
 // Drops the first n bytes of appended (written out) and the pieces they held.
 void consume_appended(OpenFile& f, std::size_t n) {
+  if (n == 0) return;
   f.appended.erase(0, n);
   std::erase_if(f.pieces, [n](const OpenFile::Piece& p) { return p.end <= n; });
   for (OpenFile::Piece& p : f.pieces) p.end -= n;
 }
 
-int set_lock(int fd, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? kOk : errno;
+// Queues a and b as a piece of the unit's appended output.
+void queue(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
+  f.appended.append(a);
+  f.appended.append(b);
+  if (!f.pieces.empty() && f.pieces.back().unit == unit)
+    f.pieces.back().end = f.appended.size();
+  else
+    f.pieces.push_back({unit, f.appended.size()});
 }
 
-// The failures of a lock request that mean the file system or the system takes no locks.
-bool takes_no_locks(int rc) {
-  return rc == ENOLCK || rc == EOPNOTSUPP || rc == EINVAL || rc == ENOSYS;
-}
-
-// A descriptor of its own for the lock: the unit's descriptor may be replaced by one with
-// more access when another unit opens the file, and the lock must stay. Both lock modes need
-// read and write access; where the file grants less, the mode it grants is asked for. A
-// failure gives the negated error number.
-int open_lock_descriptor(const OpenFile& f, const std::string& path, FileLock mode) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && (errno == EACCES || errno == EROFS))
-    fd = ::open(path.c_str(), (mode == FileLock::Exclusive ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
-    ::close(fd);  // the name no longer leads to this file
-    return -EBUSY;
+// Keeps what a positional write at pos could not land (n bytes at p) as the window's
+// unwritten bytes, so that the next flush writes it in its place; the window grows to hold it.
+void hold_rest(OpenFile& f, int32_t unit, int64_t pos, const char* p, std::size_t n) {
+  if (n > f.cap) {
+    f.buf.reset();
+    f.cap = n;
   }
-  return fd;
+  ensure_buffer(f);
+  std::memcpy(f.buf.get(), p, n);
+  f.base = pos;
+  f.len = n;
+  f.dirtyLo = 0;
+  f.dirtyHi = n;
+  f.writer = unit;
+  f.mixedWriters = false;
+  f.size = std::max(f.size, pos + static_cast<int64_t>(n));
 }
 
 }  // namespace
 
 int flush_window(OpenFile& f) {
   if (!f.dirty()) return kOk;
-  const int rc = pwrite_all(f.fd, f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo,
-                            f.base + static_cast<int64_t>(f.dirtyLo));
+  iovec iov{f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo};
+  std::size_t written = 0;
+  const int rc = write_all(f.fd, &iov, 1, f.base + static_cast<int64_t>(f.dirtyLo), written);
+  f.dirtyLo += written;
   if (rc == kOk) {
     f.dirtyLo = f.dirtyHi = 0;
     f.mixedWriters = false;
+  } else if (written > 0) {
+    report_partial(f, f.writer, rc);
   }
   return rc;
 }
@@ -138,16 +134,18 @@ int flush_appended(OpenFile& f) {
   if (f.appended.empty()) return kOk;
   iovec iov{f.appended.data(), f.appended.size()};
   std::size_t written = 0;
-  const int rc = write_at_end(f, &iov, 1, written);
+  const int rc = write_all(append_description(f), &iov, 1, -1, written);
+  if (rc != kOk && written > 0) report_partial(f, piece_unit(f, written), rc);
   consume_appended(f, written);
-  if (written > 0) note_appended_end(f);
   return rc;
 }
 
 int flush(OpenFile& f) {
   const int window = flush_window(f);
-  const int appended = flush_appended(f);
-  return window != kOk ? window : appended;
+  // Appended output written after the window's waits for it, so that the file gets both in
+  // the order the program wrote them.
+  if (window != kOk) return window;
+  return flush_appended(f);
 }
 
 void drop_window(OpenFile& f) {
@@ -159,7 +157,7 @@ void drop_window(OpenFile& f) {
 int64_t current_size(OpenFile& f) {
   flush_appended(f);  // a failure keeps it pending: the size is then the file's without it
   struct stat st {};
-  if (::fstat(f.fd, &st) == 0) {
+  if (::fstat(f.anyFd(), &st) == 0) {
     f.size = static_cast<int64_t>(st.st_size);
     if (f.dirty()) f.size = std::max(f.size, f.base + static_cast<int64_t>(f.dirtyHi));
   }
@@ -172,7 +170,7 @@ int load(OpenFile& f, int64_t pos) {
   f.base = pos;
   f.len = 0;
   std::size_t got = 0;
-  if (const int rc = pread_all(f.fd, f.buf.get(), f.cap, pos, got)) return rc;
+  if (const int rc = pread_all(f.readFd(), f.buf.get(), f.cap, pos, got)) return rc;
   f.len = got;
   if (got > 0 && got < f.cap) f.size = pos + static_cast<int64_t>(got);
   return kOk;
@@ -191,7 +189,7 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
     if (n - got >= f.cap) {  // a large read goes straight into the caller's memory
       if (const int rc = flush(f)) return rc;
       std::size_t k = 0;
-      const int rc = pread_all(f.fd, dst + got, n - got, p, k);
+      const int rc = pread_all(f.readFd(), dst + got, n - got, p, k);
       got += k;
       return rc;
     }
@@ -216,9 +214,15 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
       iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
                       {const_cast<char*>(b.data()), b.size()}};
       std::size_t written = 0;
-      if (const int rc = write_all(f.fd, iov, 2, pos, written)) return rc;
+      const int rc = write_all(f.fd, iov, 2, pos, written);
+      if (rc != kOk) {
+        if (written == 0) return rc;
+        report_partial(f, unit, rc);
+        const std::string rest = (std::string(a) + std::string(b)).substr(written);
+        hold_rest(f, unit, pos + static_cast<int64_t>(written), rest.data(), rest.size());
+        return rc;
+      }
       f.size = std::max(f.size, end);
-      f.writtenEnd = std::max(f.writtenEnd, end);
       return kOk;
     }
     f.base = pos;
@@ -232,30 +236,40 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
 int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size();
   if (n == 0) return kOk;
-  // Positional output written before this one lands first, as the program wrote it.
-  if (const int rc = flush_window(f)) return rc;
-  if (f.appended.size() + n > f.cap)
-    if (const int rc = flush_appended(f)) return rc;
-  if (n >= f.cap) {  // too large to wait: written at once, as one run
-    iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
-                    {const_cast<char*>(b.data()), b.size()}};
-    std::size_t written = 0;
-    const int rc = write_at_end(f, iov, 2, written);
-    if (written > 0) note_appended_end(f);
-    if (rc == kOk || written == 0) return rc;
-    // What did not land waits like any other output, so that the next flush tries again.
-    const std::string rest = (std::string(a) + std::string(b)).substr(written);
-    f.appended = rest;
-    f.pieces.assign(1, {unit, rest.size()});
-    return rc;
+  // Positional output written before this one lands first, as the program wrote it; while it
+  // cannot, this piece waits behind it.
+  if (f.dirty())
+    if (const int rc = flush_window(f)) {
+      queue(f, unit, a, b);
+      return rc;
+    }
+  if (f.appended.size() + n <= f.cap) {
+    queue(f, unit, a, b);
+    return kOk;
   }
-  f.appended.append(a);
-  f.appended.append(b);
-  if (!f.pieces.empty() && f.pieces.back().unit == unit)
-    f.pieces.back().end = f.appended.size();
-  else
-    f.pieces.push_back({unit, f.appended.size()});
-  return kOk;
+  // No longer fits: what waits and the piece go out in one call, the piece from the caller's
+  // memory; what does not land waits for the next flush.
+  const std::size_t waiting = f.appended.size();
+  iovec iov[3] = {{f.appended.data(), waiting},
+                  {const_cast<char*>(a.data()), a.size()},
+                  {const_cast<char*>(b.data()), b.size()}};
+  std::size_t written = 0;
+  const int rc = write_all(append_description(f), iov, 3, -1, written);
+  if (rc != kOk && written > 0)
+    report_partial(f, written < waiting ? piece_unit(f, written) : unit, rc);
+  if (written < waiting) {
+    consume_appended(f, written);
+    queue(f, unit, a, b);
+  } else {
+    f.appended.clear();
+    f.pieces.clear();
+    const std::size_t landed = written - waiting;  // of the piece
+    if (landed < n) {
+      const std::string piece = std::string(a) + std::string(b);
+      queue(f, unit, std::string_view(piece).substr(landed), {});
+    }
+  }
+  return rc;
 }
 
 void drop_output_of(OpenFile& f, int32_t unit) {
@@ -274,40 +288,64 @@ void drop_output_of(OpenFile& f, int32_t unit) {
   f.pieces = std::move(keptPieces);
 }
 
+int64_t appended_end(const OpenFile& f) {
+  if (f.appendFd < 0) return 0;
+  const off_t end = ::lseek(f.appendFd, 0, SEEK_CUR);
+  return end < 0 ? 0 : static_cast<int64_t>(end);
+}
+
 bool held_elsewhere(const OpenFile& f) {
-  // Asked through the lock's own descriptor where there is one, whose lock does not count.
+  // Asked through the description that holds this process's lock, whose own lock does not
+  // count; no other description of the process holds one.
+  if (f.lockUnsupported) return false;
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
-  if (::fcntl(f.lockFd >= 0 ? f.lockFd : f.fd, F_OFD_GETLK, &fl) != 0) return false;
+  const int fd = f.lockFd >= 0 ? f.lockFd : f.anyFd();
+  if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
 }
 
-int cut_to_written(OpenFile& f) {
+int cut_at(OpenFile& f, int64_t end) {
   if (const int rc = flush(f)) return rc;
-  if (current_size(f) <= f.writtenEnd || held_elsewhere(f)) return kOk;
-  if (::ftruncate(f.fd, f.writtenEnd) != 0) return errno;
-  f.size = f.writtenEnd;
-  if (f.end() > f.writtenEnd) f.len = f.base < f.writtenEnd ? f.writtenEnd - f.base : 0;
+  if (held_elsewhere(f)) return kOk;
+  const int fd = f.fdWritable ? f.fd : f.appendFd;
+  if (::ftruncate(fd, end) != 0) return errno;
+  f.size = end;
+  if (f.end() > end) f.len = f.base < end ? static_cast<std::size_t>(end - f.base) : 0;
   return kOk;
 }
 
-int raise_lock(OpenFile& f, const std::string& path, FileLock mode) {
-  if (mode <= f.lock || f.lockUnsupported) return kOk;
-  const bool fresh = f.lockFd < 0;
-  if (fresh) {
-    const int fd = open_lock_descriptor(f, path, mode);
-    if (fd < 0) return -fd;  // the open fails: never a write without the lock it asked for
-    f.lockFd = fd;
+int open_description(const OpenFile& f, const std::string& path, int flags) {
+  const int fd = open_descriptor(path.c_str(), flags | O_CLOEXEC, 0);
+  if (fd < 0) return -errno;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
+    close_descriptor(fd);  // the name no longer leads to this file
+    return -EBUSY;
   }
-  const int rc = set_lock(f.lockFd, mode == FileLock::Exclusive ? F_WRLCK : F_RDLCK);
+  return fd;
+}
+
+void hold_lock_on(OpenFile& f, int fd) { f.lockFd = fd; }
+
+int set_lock(int fd, FileLock mode) {
+  struct flock fl {};
+  fl.l_type = mode == FileLock::Exclusive ? F_WRLCK : mode == FileLock::Shared ? F_RDLCK : F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0 ? kOk : errno;
+}
+
+bool takes_no_locks(int rc) {
+  return rc == ENOLCK || rc == EOPNOTSUPP || rc == EINVAL || rc == ENOSYS;
+}
+
+int raise_lock(OpenFile& f, FileLock mode) {
+  if (mode <= f.lock || f.lockUnsupported || f.lockFd < 0) return kOk;
+  const int rc = set_lock(f.lockFd, mode);
   if (rc == kOk) {
     f.lock = mode;
     return kOk;
-  }
-  if (fresh) {
-    ::close(f.lockFd);
-    f.lockFd = -1;
   }
   if (rc == EAGAIN || rc == EACCES) return kLocked;
   if (takes_no_locks(rc)) {
@@ -319,24 +357,26 @@ int raise_lock(OpenFile& f, const std::string& path, FileLock mode) {
 
 void lower_lock(OpenFile& f, FileLock mode) {
   if (mode >= f.lock || f.lockFd < 0) return;
-  set_lock(f.lockFd, mode == FileLock::Shared ? F_RDLCK : F_UNLCK);
+  set_lock(f.lockFd, mode);
   f.lock = mode;
 }
 
-int close_descriptors(OpenFile& f) {
-  int rc = kOk;
-  for (int* fd : {&f.appendFd, &f.lockFd, &f.fd}) {
-    if (*fd >= 0 && ::close(*fd) != 0 && rc == kOk) rc = errno;
-    *fd = -1;
-  }
-  return rc;
+void unlock(OpenFile& f) noexcept {
+  // Explicitly, before any close: a copy of the description that lives on in a child made
+  // without the fork handlers must not keep the file locked.
+  if (f.lock != FileLock::None && f.lockFd >= 0) set_lock(f.lockFd, FileLock::None);
+  f.lock = FileLock::None;
 }
 
-void abandon(OpenFile& f) noexcept {
-  for (int* fd : {&f.appendFd, &f.lockFd, &f.fd}) {
-    if (*fd >= 0) ::close(*fd);
+int close_descriptions(OpenFile& f) {
+  unlock(f);
+  int rc = kOk;
+  for (int* fd : {&f.appendFd, &f.fd}) {
+    if (*fd >= 0 && close_descriptor(*fd) != 0 && rc == kOk) rc = errno;
     *fd = -1;
   }
+  f.lockFd = -1;
+  return rc;
 }
 
 }  // namespace vq2::platform::detail

@@ -1,7 +1,15 @@
 // An open file of the unit service, shared by every unit of this process that has it open:
-// its descriptors, the window of the file held in memory, the stream of appended output, the
-// lock that other programs see, and the cut at close. The unit table (units.cpp) keeps each
-// unit's own position and options and reaches the file only through these calls.
+// its descriptions, the window of the file held in memory, the stream of appended output and
+// the lock that other programs see. The unit table (units.cpp) keeps each unit's own position,
+// options and written end, and reaches the file only through these calls.
+//
+// Descriptions: a file holds at most two, opened as its units need them and kept until its
+// last unit closes: a positional one (pread, pwrite), read-only or read-write, and one opened
+// for appending, whose offset only appends move, so that it tells where this program's
+// appended output ends. The lock lives on the first read-write description of the file and
+// never moves; no other description takes one. A file that only append units hold has the
+// append description alone. Pipes, terminals and other character devices are streams: one
+// description, written in order, never positioned, locked, emptied or cut.
 #pragma once
 
 #include <sys/types.h>
@@ -21,10 +29,12 @@ namespace vq2::platform::detail {
 
 inline constexpr std::size_t kDefaultBuffer = 64 * 1024;
 
+struct Unit;
+
 // The file's bytes [base, base + len) are held in buf as they are now, of which those in
 // [base + dirtyLo, base + dirtyHi) have not been written to the file yet. Output of append
-// units waits in appended instead, whole lines and pieces in the order they were written,
-// and lands at the end of the file as it is when it is written out.
+// units (and of every unit of a stream) waits in appended instead, whole lines and pieces in
+// the order they were written, and lands at the end of the file as it is when it is written.
 struct OpenFile {
   // The window and the appended output first: every read and write looks at them.
   std::unique_ptr<char[]> buf;
@@ -36,10 +46,6 @@ struct OpenFile {
   int32_t writer = 0;         // the unit whose output the window holds unwritten ...
   bool mixedWriters = false;  // ... or several units' output
   int64_t size = 0;           // size of the file including the window's unwritten bytes
-  // End of the furthest byte written through the file since a unit that writes had it open:
-  // the cut at close keeps it. It starts again when the last unit that wrote is closed, so a
-  // unit that stays open only to read does not carry an earlier writer's end into the next.
-  int64_t writtenEnd = 0;
   std::string appended;
 
   struct Piece {
@@ -47,27 +53,38 @@ struct OpenFile {
     std::size_t end;  // offset in appended just after the piece
   };
   std::vector<Piece> pieces;  // the writer of each run of appended, in order
-  int writers = 0;            // units open now that wrote
 
-  int fd = -1;        // positional reads and writes
-  int appendFd = -1;  // opened for appending: the output of append units (never positional)
-  int lockFd = -1;    // holds the lock for as long as the file is open here
+  int fd = -1;               // positional description
+  bool fdReadable = false;   // ... opened for reading
+  bool fdWritable = false;   // ... and for writing
+  int appendFd = -1;         // description opened for appending
+  bool appendReadable = false;
+  int lockFd = -1;           // the description that holds the lock: fd, appendFd or none
   FileLock lock = FileLock::None;
   bool lockUnsupported = false;  // the file system takes no locks: opens as if none were asked
-  bool readable = false;
-  bool writable = false;
+  bool stream = false;           // a pipe, terminal or other character device
+  bool regular = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  std::string path;  // the POSIX path opened, normalised: a name without a file is matched by it
-  int users = 0;     // units that have it open
+  std::string path;          // the POSIX path opened, normalised: a name without a file is matched by it
+  std::vector<Unit*> units;  // the units that have it open
 
   bool dirty() const { return dirtyHi > dirtyLo; }
   int64_t end() const { return base + static_cast<int64_t>(len); }
   bool holds(int64_t pos) const { return pos >= base && pos < end(); }
+  // A description to read from, or to ask the size through.
+  int readFd() const {
+    return fd >= 0 && fdReadable ? fd : appendFd >= 0 && appendReadable ? appendFd : -1;
+  }
+  int anyFd() const { return fd >= 0 ? fd : appendFd; }
 };
 
+// Reports on the console, at once, a write of the unit's output to the file that landed in
+// part (the rest waits for the next flush). Defined by the unit table, which knows the names.
+void report_partial(const OpenFile& f, int32_t unit, int status);
+
 // Writes out the window's unwritten bytes, then the appended output. A failure keeps what was
-// not written, so that the next flush tries again.
+// not written, so that the next flush writes it, once.
 int flush(OpenFile& f);
 int flush_window(OpenFile& f);
 int flush_appended(OpenFile& f);
@@ -84,7 +101,8 @@ int load(OpenFile& f, int64_t pos);
 // Reads n bytes at pos; got tells how many there were before the end of the file.
 int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got);
 
-// Writes a and then b at pos for the unit: both land, or neither.
+// Writes a and then b at pos for the unit. A failure that lands nothing leaves nothing behind;
+// one that lands part keeps the rest in the window, to be written with the next flush.
 int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b = {});
 
 // The common cases, inline: a read that the window holds whole, and a write that fits the
@@ -116,38 +134,54 @@ inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_
     f.writer = unit;
     f.mixedWriters = false;
   }
-  const int64_t end = pos + static_cast<int64_t>(n);
-  f.size = std::max(f.size, end);
-  f.writtenEnd = std::max(f.writtenEnd, end);
+  f.size = std::max(f.size, pos + static_cast<int64_t>(n));
   return true;
 }
 
-// Appends a and then b, as one piece that lands whole, for the unit.
+// Takes a and then b as one piece of the unit's appended output, which lands whole unless
+// the disk fails it, and writes out what waits once it no longer fits the buffer. The bytes
+// are the file's from then on, whatever the status: a failure keeps them for the next flush.
 int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {});
 
 // Drops the unit's own output that is not written yet: its appended pieces, and the window's
-// unwritten bytes when they are the unit's alone. Other units' output stays.
+// unwritten bytes when they are the unit's alone. Other units' output stays. A write of the
+// unit's that landed in part is no longer reported: the caller reports the file.
 void drop_output_of(OpenFile& f, int32_t unit);
+
+// Where this program's appended output ends: the offset of the append description, which
+// only appends move (0 without one).
+int64_t appended_end(const OpenFile& f);
 
 // True when another program that uses locks has the file open.
 bool held_elsewhere(const OpenFile& f);
 
-// Cuts the file after the furthest byte written through it, unless another program holds it.
-int cut_to_written(OpenFile& f);
+// Cuts the file at end (after writing out its output) unless another program holds it.
+int cut_at(OpenFile& f, int64_t end);
 
-// Raises the file's lock to mode (path: the file's POSIX path, to open the lock descriptor).
-// kOk when it holds the lock, or when the file system takes none; kLocked when another
-// program holds the file in a mode that excludes it.
-int raise_lock(OpenFile& f, const std::string& path, FileLock mode);
+// Opens a description of the file at path with the flags, and checks that it is this file.
+// Returns the descriptor, or the negated error number.
+int open_description(const OpenFile& f, const std::string& path, int flags);
+
+// Makes fd, a read-write description, the one that holds the file's lock (the file has none).
+void hold_lock_on(OpenFile& f, int fd);
+
+// Raises the file's lock to mode. kOk when it holds the lock, or when the file system takes
+// none; kLocked when another program holds the file in a mode that excludes it.
+int raise_lock(OpenFile& f, FileLock mode);
 
 // Lowers the lock to the strongest mode that the remaining units need.
 void lower_lock(OpenFile& f, FileLock mode);
 
-// Closes every descriptor; the first failure of a close is returned.
-int close_descriptors(OpenFile& f);
+// Gives back this process's lock of the file, keeping the descriptions.
+void unlock(OpenFile& f) noexcept;
 
-// Closes the descriptors without a word, in a forked child: only the descriptors of the child
-// go, the parent's file and its locks stay the parent's. Safe in a fork handler.
-void abandon(OpenFile& f) noexcept;
+// Unlocks and closes every description; the first failure of a close is returned.
+int close_descriptions(OpenFile& f);
+
+// Sets a lock on the description; kOk or the error number.
+int set_lock(int fd, FileLock mode);
+
+// True for the failures of a lock request that mean the file system takes no locks.
+bool takes_no_locks(int rc);
 
 }  // namespace vq2::platform::detail

@@ -44,8 +44,6 @@ Date current_date() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-int64_t process_id() { return ::getpid(); }
-
 void sleep_seconds(int seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
@@ -117,29 +115,6 @@ bool copy_files(std::string_view source, std::string_view target_folder,
     if (fe) ok = false;
   }
   return ok && !ec;
-}
-
-namespace {
-EndProcessHook g_end_hook = nullptr;
-bool g_ending = false;  // the library has called exit
-}  // namespace
-
-void set_end_process_hook(EndProcessHook hook) { g_end_hook = hook; }
-
-bool process_ending() { return g_ending || closed_at_exit(); }
-
-void end_process(int status) {
-  std::fflush(nullptr);
-  if (g_end_hook != nullptr) g_end_hook(status);
-  if (process_ending()) {
-    // Called from exit-time code: exit must not run twice. What the units hold is written,
-    // nothing is closed or cut, and the process ends at once.
-    write_out_all_units();
-    std::fflush(nullptr);
-    std::_Exit(status);
-  }
-  g_ending = true;
-  std::exit(status);
 }
 
 }  // namespace vq2::platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/process_end.h"
 #include "platform/units.h"
 
 namespace vq2::platform {
@@ -28,9 +29,6 @@ struct Date {
 };
 Date current_date();
 
-// The identity of this process: a child made by fork has another.
-int64_t process_id();
-
 // Pauses the calling thread for whole seconds (0 or less returns at once).
 void sleep_seconds(int seconds);
 
@@ -50,21 +48,5 @@ bool make_folders(std::string_view folder);
 // that is not a failure.
 bool copy_files(std::string_view source, std::string_view target_folder,
                 const FileIdentities& keep = {});
-
-// Ends the process with the status after flushing standard output, through exit (which runs
-// the exit handlers, the end-of-process close of the units among them). Once the process is
-// ending, a second end (from the host's exit-time code) writes out what the units hold and
-// ends the process at once, without closing anything or calling exit again.
-[[noreturn]] void end_process(int status);
-
-// True once the process is ending: the library called exit, or the units were closed for the
-// end of the process.
-bool process_ending();
-
-// For fuzz targets, which must survive the inputs that end a run: a function that
-// end_process calls first and that leaves by an exception (or ends the process itself).
-// Null, the value at load, keeps the plain end.
-using EndProcessHook = void (*)(int status);
-void set_end_process_hook(EndProcessHook hook);
 
 }  // namespace vq2::platform

@@ -24,14 +24,7 @@
 
 namespace vq2::platform {
 
-namespace {
-
-using detail::OpenFile;
-
-constexpr std::size_t kMinBlock = 512;
-constexpr std::size_t kMaxBlock = 64 * 1024 * 1024;
-constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
-constexpr uint64_t kMaxRecord = std::numeric_limits<int32_t>::max();  // 32-bit length framing
+namespace detail {
 
 struct Unit {
   int32_t number = 0;
@@ -43,49 +36,54 @@ struct Unit {
   bool lineOpen = false;  // a formatted line was written without its end
   bool canRead = false;
   bool canWrite = false;
-  bool wrote = false;  // wrote: counted among the file's writers, and its close may cut
-  // An append unit's own text that waits in it: lines it could not write yet, then the line it
-  // left open, written once it is ended.
+  bool appendsOutput = false;  // its output lands at the end of the file: append kinds, streams
+  bool wrote = false;
+  bool atEnd = false;  // it appended: its position is the end of the file
+  // For the cut at its close: the file's size when it was opened, the furthest byte it wrote
+  // at its positions, and the furthest written by the units that closed while it was open.
+  int64_t openedSize = 0;
+  int64_t end = 0;
+  int64_t peersEnd = 0;
+  // The line an appending unit left open: it waits here until it is ended, so that it lands
+  // whole.
   std::string held;
-  bool atEnd = false;  // an append unit wrote: its position is the end of the file
-
-  bool appends() const { return options.access == FileAccess::Append; }
 };
 
-// The table of units and their open files. It lasts until the library is unloaded: the host's
-// own exit-time code may call the library after the end-of-process close, and then finds the
-// units closed.
+}  // namespace detail
+
+namespace {
+
+using detail::OpenFile;
+using detail::Unit;
+
+constexpr std::size_t kMinBlock = 512;
+constexpr std::size_t kMaxBlock = 64 * 1024 * 1024;
+constexpr int64_t kMaxInt64 = std::numeric_limits<int64_t>::max();
+constexpr uint64_t kMaxRecord = std::numeric_limits<int32_t>::max();  // 32-bit length framing
+
+// The table of units and their open files. Made at its first use, whatever the order in which
+// the program's initialisers run, and kept until the library is unloaded: exit-time code that
+// runs after the library's end finds the units closed.
 struct Table {
   std::map<int32_t, Unit> units;
   std::vector<std::unique_ptr<OpenFile>> files;
-  std::string scratch;        // an unformatted record read as one value
-  uint64_t opens = 0;         // opens so far, for the units' serial numbers
-  bool inherited = false;     // a forked child still holds the parent's units
-  bool closedAtExit = false;  // the end-of-process close has run
-
-  Table();
-  ~Table();
+  std::string scratch;  // an unformatted record read as one value
+  uint64_t opens = 0;   // opens so far, for the units' serial numbers
 };
 
-Table& g_table = lasting<Table>();
+constinit Table* g_table = nullptr;
 
 // The unit found last: most calls use the same unit again. Kept outside the table, so that
 // finding it again takes no more than these two loads.
 constinit Unit* g_last = nullptr;
 constinit int32_t g_lastNumber = 0;
 
-// Drops the units inherited from the parent in a forked child: nothing is written, cut or
-// closed, the descriptors went in the fork handler.
-void drop_inherited() {
-  g_table.units.clear();
-  g_table.files.clear();
-  g_last = nullptr;
-  g_table.inherited = false;
-}
-
 Table& table() {
-  if (g_table.inherited) drop_inherited();
-  return g_table;
+  if (g_table == nullptr) [[unlikely]] {
+    ensure_started();
+    g_table = &lasting<Table>();
+  }
+  return *g_table;
 }
 
 Unit* find_unit(int32_t number) {
@@ -110,37 +108,32 @@ bool raw_access(const Unit& u) {
   return u.options.form == FileForm::Binary || u.options.access == FileAccess::Direct;
 }
 
-void note_write(Unit& u) {
-  if (u.wrote) return;
-  u.wrote = true;
-  ++u.file->writers;
-}
-
-// An append unit that wrote stands at the end of the file, wherever its output landed among
-// that of other units and programs: its position is taken when it is next used.
+// An appending unit stands at the end of the file, wherever its output landed among that of
+// other units and programs: its position is taken when it is next used.
 void settle(Unit& u) {
   if (!u.atEnd) return;
   u.atEnd = false;
   u.pos = detail::current_size(*u.file);
 }
 
-// Writes a and then b for the unit: at its position, or at the end for an append unit. Both
-// land, or neither. Inlined into both callers, so that output of one part (binary values
-// and records, most of all) copies no second one.
+// Writes a and then b for the unit: at its position, or at the end of the file for a unit
+// that appends. Inlined into both callers, so that output of one part (binary values and
+// records, most of all) copies no second one.
 __attribute__((always_inline)) inline int put_parts(Unit& u, std::string_view a,
                                                     std::string_view b) {
   const std::size_t n = a.size() + b.size();
   if (n > static_cast<uint64_t>(kMaxInt64 - u.pos)) return kBadArgument;
   if (n == 0) return kOk;
-  if (u.appends()) {
-    if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
+  u.wrote = true;
+  if (u.appendsOutput) {
+    // The file takes the bytes whatever the status: what cannot be written yet waits there.
     u.atEnd = true;
-  } else {
-    if (!detail::write_to_window(*u.file, u.number, u.pos, a, b))
-      if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
-    u.pos += static_cast<int64_t>(n);
+    return detail::append(*u.file, u.number, a, b);
   }
-  note_write(u);
+  if (!detail::write_to_window(*u.file, u.number, u.pos, a, b))
+    if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
+  u.pos += static_cast<int64_t>(n);
+  u.end = std::max(u.end, u.pos);
   return kOk;
 }
 
@@ -165,32 +158,21 @@ int get_bytes(Unit& u, void* data, std::size_t n) {
   return got < n ? kEnd : kOk;
 }
 
-// Hands the whole lines an append unit holds to its file, as one piece; a line still open
-// stays. Lines that cannot be written stay held, ended, for the next try, so that no later
-// text runs on from them.
-int deliver(Unit& u) {
-  const std::size_t whole = u.lineOpen ? u.held.rfind('\n') + 1 : u.held.size();
-  if (whole == 0) return kOk;
-  if (const int rc = detail::append(*u.file, u.number, std::string_view(u.held).substr(0, whole)))
-    return rc;
-  u.held.erase(0, whole);
-  u.atEnd = true;
-  note_write(u);
-  return kOk;
-}
-
-// Ends the line of an append unit: what it held of the line, the text and the line end land
-// together.
+// Ends the line of an appending unit: what it held of the line, the text and the line end go
+// to the file together, as one piece.
 int append_line(Unit& u, std::string_view text) {
+  u.lineOpen = false;
+  if (u.held.empty()) return put_parts(u, text, "\n");
   u.held.append(text);
   u.held += '\n';
-  u.lineOpen = false;
-  return deliver(u);
+  const int rc = put_parts(u, u.held, {});
+  u.held.clear();
+  return rc;
 }
 
 int end_line(Unit& u) {
   if (!u.lineOpen) return kOk;
-  if (u.appends()) return append_line(u, {});
+  if (u.appendsOutput) return append_line(u, {});
   if (const int rc = put_bytes(u, "\n")) return rc;
   u.lineOpen = false;
   return kOk;
@@ -360,31 +342,64 @@ int read_line_into(int32_t unit, Sink& sink) {
 }
 
 // The strongest lock that the units of the file still need.
-FileLock lock_needed(const OpenFile* f) {
+FileLock lock_needed(const OpenFile& f) {
   FileLock mode = FileLock::None;
-  for (const auto& entry : table().units)
-    if (entry.second.file == f) mode = std::max(mode, entry.second.options.lock);
+  for (const Unit* u : f.units) mode = std::max(mode, u->options.lock);
   return mode;
 }
 
-// The descriptor for appending, identity checked: it must be the file the unit has open.
-// A failure gives the negated error number.
-int open_append_descriptor(const OpenFile& f, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_dev != f.dev || st.st_ino != f.ino) {
-    ::close(fd);
-    return -EBUSY;
-  }
-  return fd;
-}
-
-// Forgets a file that no unit has open any more.
+// Forgets a file that no unit has open any more: its lock is given back and its
+// descriptions closed.
 int release_file(OpenFile* f) {
-  const int rc = detail::close_descriptors(*f);
+  const int rc = detail::close_descriptions(*f);
   std::erase_if(table().files, [f](const auto& p) { return p.get() == f; });
   return rc;
+}
+
+constexpr int access_mode(bool read, bool write) {
+  return read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+}
+
+// Gives the file the new description fd of a unit when the file lacks the access it brings:
+// an append description, a positional one where there is none, or one that writes (or reads)
+// in place of one that does not, which is closed (only a read-write description holds the
+// lock, and it is never replaced). Where neither of the two positional descriptions covers
+// the other, one that reads and writes takes their place. The first description that writes
+// holds the lock. Returns 1 when fd became the file's, 0 when the file has what the unit
+// needs (fd is then left to the caller), or the negated error number of a failed open.
+int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write,
+           const std::string& path) {
+  int added = -1;
+  if (forAppending) {
+    if (f.appendFd >= 0) return 0;
+    f.appendFd = added = fd;
+    f.appendReadable = read;
+  } else {
+    if (f.fd >= 0 && (!write || f.fdWritable) && (!read || f.fdReadable)) return 0;
+    added = fd;
+    if (f.fd >= 0 && ((f.fdReadable && !read) || (f.fdWritable && !write))) {
+      added = detail::open_description(f, path, O_RDWR);
+      if (added < 0) return added;
+      read = write = true;
+    }
+    if (f.fd >= 0) detail::close_descriptor(f.fd);
+    f.fd = added;
+    f.fdReadable = read;
+    f.fdWritable = write;
+  }
+  if (write && f.lockFd < 0 && f.regular) detail::hold_lock_on(f, added);
+  return added == fd ? 1 : 0;
+}
+
+// The lock request's result on a new description, for a file that it is to hold the lock of:
+// kOk to go on, or the failure of the open.
+int lock_result(OpenFile& f, int locked) {
+  if (locked == EAGAIN || locked == EACCES) return kLocked;
+  if (detail::takes_no_locks(locked)) {
+    f.lockUnsupported = true;
+    return kOk;
+  }
+  return locked < 0 ? kOk : locked;
 }
 
 int close_unit_in(int32_t number);
@@ -400,34 +415,45 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   const std::string path = o.status == FileStatus::Old ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
+  const bool appends = o.access == FileAccess::Append;
   bool wantRead = o.action != FileAction::Write;
   bool wantWrite = o.action != FileAction::Read;
-
   // A file to be replaced is emptied only once its lock is held, so that an open that the
   // lock refuses changes nothing.
-  const int create = O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT);
-  const auto mode = [](bool r, bool w) { return r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY; };
-  int fd = ::open(path.c_str(), create | mode(wantRead, wantWrite), 0666);
+  const int create =
+      O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT) | (appends ? O_APPEND : 0);
+  int fd = detail::open_descriptor(path.c_str(), create | access_mode(wantRead, wantWrite), 0666);
   if (fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
       (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
     wantWrite = false;
-    fd = ::open(path.c_str(), create | O_RDONLY, 0666);
+    fd = detail::open_descriptor(path.c_str(), create | O_RDONLY, 0666);
   }
   if (fd < 0) return errno;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int rc = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+  // The lock is asked for before the file's size is read, so that what the open finds (an
+  // empty file needs no emptying) is what the lock protects. -1: none asked.
+  int locked = -1;
+  if (o.lock != FileLock::None && wantWrite) locked = detail::set_lock(fd, o.lock);
+  const auto give_up = [&](int rc) {
+    if (locked == kOk) detail::set_lock(fd, FileLock::None);
+    detail::close_descriptor(fd);
     return rc;
-  }
-  if (o.access == FileAccess::Append && !wantWrite) {
-    ::close(fd);
-    return EACCES;
+  };
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return give_up(errno);
+  if (S_ISDIR(st.st_mode)) return give_up(EISDIR);
+  if (appends && !wantWrite) return give_up(EACCES);
+  // Devices and pipes are neither locked nor emptied; pipes, terminals and other character
+  // devices are written in order, never at a position.
+  const bool regular = S_ISREG(st.st_mode);
+  if (!regular && locked != -1) {
+    if (locked == kOk) detail::set_lock(fd, FileLock::None);
+    locked = -1;
   }
 
   Table& t = table();
   OpenFile* f = find_file(st.st_dev, st.st_ino);
   std::unique_ptr<OpenFile> created;
+  const bool firstWriter = f == nullptr || (f->lockFd < 0 && wantWrite && regular);
   if (f == nullptr) {
     created = std::make_unique<OpenFile>();
     f = created.get();
@@ -435,78 +461,59 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
     f->ino = st.st_ino;
     f->path = normalised(path);
     f->size = static_cast<int64_t>(st.st_size);
+    f->regular = regular;
+    f->stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
   }
-  // A failure after the lock was raised gives back what this open took.
+  // The file's first description that writes takes the lock: the one just opened.
+  if (firstWriter)
+    if (const int rc = lock_result(*f, locked)) return give_up(rc);
+  const int attached = attach(*f, fd, appends && !f->stream, wantRead, wantWrite, path);
+  if (attached < 0) return give_up(-attached);
+  if (firstWriter && attached == 1) {
+    if (locked == kOk) f->lock = o.lock;
+  } else {
+    // The file keeps the description that holds its lock: no other one holds any.
+    if (locked == kOk) detail::set_lock(fd, FileLock::None);
+    locked = -1;
+    if (attached == 0) detail::close_descriptor(fd);
+    if (regular)
+      if (const int rc = detail::raise_lock(*f, o.lock)) return rc;
+  }
+  // A failure from here on gives back what this open took.
   const auto fail = [&](int rc) {
-    ::close(fd);
     if (created)
-      detail::close_descriptors(*created);
+      detail::close_descriptions(*created);
     else
-      detail::lower_lock(*f, lock_needed(f));
+      detail::lower_lock(*f, lock_needed(*f));
     return rc;
   };
-  // Devices and pipes are neither locked nor emptied.
-  const bool regular = S_ISREG(st.st_mode);
-  if (regular)
-    if (const int rc = detail::raise_lock(*f, path, o.lock)) return fail(rc);
-  if (o.access == FileAccess::Append && f->appendFd < 0) {
-    const int append = open_append_descriptor(*f, path);
-    if (append < 0) return fail(-append);
-    f->appendFd = append;
+  if (wantRead && f->readFd() < 0) {
+    // An input joining a file that only a write-only append description holds.
+    const int reader = detail::open_description(*f, path, O_RDONLY);
+    if (reader < 0) return fail(-reader);
+    attach(*f, reader, false, true, false, path);
   }
 
-  if (created) {
-    f->fd = fd;
-    f->readable = wantRead;
-    f->writable = wantWrite;
-    t.files.push_back(std::move(created));
-  } else {
-    // Shared with other units: one descriptor that allows what all of them need.
-    const bool needRead = f->readable || wantRead;
-    const bool needWrite = f->writable || wantWrite;
-    if (wantRead == needRead && wantWrite == needWrite) {
-      ::close(f->fd);
-      f->fd = fd;
-    } else if (f->readable == needRead && f->writable == needWrite) {
-      ::close(fd);
-    } else {
-      const int both = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      struct stat st2 {};
-      if (both < 0 || ::fstat(both, &st2) != 0 || st2.st_dev != st.st_dev ||
-          st2.st_ino != st.st_ino) {
-        const int rc = both < 0 ? errno : EBUSY;
-        if (both >= 0) ::close(both);
-        return fail(rc);
-      }
-      ::close(fd);
-      ::close(f->fd);
-      f->fd = both;
-    }
-    f->readable = needRead;
-    f->writable = needWrite;
-  }
+  int64_t openedSize = std::max(static_cast<int64_t>(st.st_size), created ? 0 : f->size);
   if (o.status == FileStatus::Replace && regular) {
     // What other units of this process wrote to the file goes first, as with a new file; what
     // cannot be written is replaced all the same.
-    detail::flush(*f);
-    detail::drop_window(*f);
-    f->appended.clear();
-    f->pieces.clear();
-    if (::ftruncate(f->fd, 0) != 0) {
-      const int rc = errno;
-      if (f->users == 0)
-        release_file(f);
-      else
-        detail::lower_lock(*f, lock_needed(f));
-      return rc;
+    if (!created) {
+      detail::flush(*f);
+      detail::drop_window(*f);
+      f->appended.clear();
+      f->pieces.clear();
+    }
+    if (!created || st.st_size > 0) {
+      if (::ftruncate(f->fdWritable ? f->fd : f->appendFd, 0) != 0) return fail(errno);
     }
     f->size = 0;
-    f->writtenEnd = 0;
+    openedSize = 0;
   }
   if (o.blockSize > 0) {
     const std::size_t block =
         std::clamp(static_cast<std::size_t>(o.blockSize), kMinBlock, kMaxBlock);
-    if (f->users == 0) {
+    if (f->units.empty()) {
       f->cap = block;
     } else if (block > f->cap && detail::flush_window(*f) == kOk) {
       // A larger buffer only once the window's output is written: it must not be dropped.
@@ -515,7 +522,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
       f->cap = block;
     }
   }
-  ++f->users;
+  if (created) t.files.push_back(std::move(created));
 
   Unit u;
   u.number = unit;
@@ -523,12 +530,47 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.options = o;
   u.file = f;
   u.serial = ++t.opens;
-  u.pos = o.access == FileAccess::Append ? detail::current_size(*f) : 0;
   u.canRead = wantRead;
   u.canWrite = wantWrite;
-  t.units[unit] = std::move(u);
+  u.appendsOutput = appends || f->stream;
+  u.atEnd = u.appendsOutput;  // its position is found when it is first asked for
+  u.openedSize = openedSize;
+  Unit& stored = t.units[unit] = std::move(u);
+  f->units.push_back(&stored);
   g_last = nullptr;
   return kOk;
+}
+
+// The cut at the close of a unit that wrote: after the furthest byte written to the file by
+// every unit of this process that was open at any moment while it was (appended output
+// included), so that no tail of an older, longer file is left. Nothing is cut when the file
+// is now longer than that and than it was when the unit was opened (another program made it
+// longer meanwhile), nor while another program holds the file.
+int cut_for(Unit& u) {
+  OpenFile& f = *u.file;
+  int64_t end = std::max(u.end, u.peersEnd);
+  bool appended = false;
+  for (const Unit* v : f.units) {
+    if (!v->wrote) continue;
+    if (v->appendsOutput)
+      appended = true;
+    else
+      end = std::max(end, v->end);
+  }
+  if (appended) end = std::max(end, detail::appended_end(f));
+  const int64_t now = detail::current_size(f);
+  if (now <= end || now > u.openedSize) return kOk;
+  return detail::cut_at(f, end);
+}
+
+// A unit that wrote is closing: the units that stay and may cut take its end into theirs.
+void hand_on_end(const Unit& u) {
+  const OpenFile& f = *u.file;
+  const auto cuts = [&u](const Unit* v) { return v != &u && v->options.truncateAtClose; };
+  if (std::ranges::none_of(f.units, cuts)) return;
+  const int64_t end = u.appendsOutput ? detail::appended_end(f) : u.end;
+  for (Unit* v : f.units)
+    if (cuts(v)) v->peersEnd = std::max(v->peersEnd, end);
 }
 
 int close_unit_in(int32_t number) {
@@ -538,73 +580,36 @@ int close_unit_in(int32_t number) {
   Unit& u = it->second;
   OpenFile* f = u.file;
   int rc = end_line(u);
-  if (rc == kOk && u.appends()) rc = deliver(u);
   const int flushed = detail::flush(*f);
   if (rc == kOk) rc = flushed;
-  if (flushed == kOk && u.options.truncateAtClose && u.wrote) {
-    const int cut = detail::cut_to_written(*f);
-    if (rc == kOk) rc = cut;
+  if (u.wrote) {
+    if (flushed == kOk && u.options.truncateAtClose && !f->stream) {
+      const int cut = cut_for(u);
+      if (rc == kOk) rc = cut;
+    }
+    hand_on_end(u);
   }
-  if (u.wrote && --f->writers == 0) f->writtenEnd = 0;
+  std::erase(f->units, &u);
   t.units.erase(it);
   g_last = nullptr;
-  if (--f->users == 0) {
+  if (f->units.empty()) {
     const int closed = release_file(f);
     if (rc == kOk) rc = closed;
   } else {
-    detail::lower_lock(*f, lock_needed(f));
+    detail::lower_lock(*f, lock_needed(*f));
   }
   return rc;
 }
 
-// The status with which a process ends when output is found unwritable at its end.
-constexpr int kTeardownFailure = 1;
+// Partial writes reported so far, and the unit whose caller reports its own failures.
+constinit uint64_t g_partialReports = 0;
+constinit int32_t g_unreportedUnit = 0;
+constinit bool g_unreported = false;
 
-// The table went with the library (dlclose), its units closed then: the exit handler that the
-// unload runs afterwards has nothing left to close.
-bool g_tableGone = false;
-
-// Closes every unit still open, so buffered output and open lines reach their files; output
-// that cannot be written is reported on the console. False when some could not be written.
-bool close_remaining() {
-  Table& t = table();
-  std::vector<int32_t> numbers;
-  for (const auto& entry : t.units) numbers.push_back(entry.first);
-  bool written = true;
-  for (const int32_t number : numbers) written = close_unit_reporting(number) == kOk && written;
-  return written;
-}
-
-// The end-of-process close. Output that cannot be written then ends the process with a
-// failure status, whatever status it was ending with.
-void close_at_exit() {
-  if (g_tableGone) return;
-  table().closedAtExit = true;
-  if (!close_remaining()) {
-    std::fflush(nullptr);
-    std::_Exit(kTeardownFailure);
-  }
-}
-
-// In a forked child: the parent's descriptors go at once, so that the child holds no lock of
-// the parent's even when it never calls the library again; the units themselves are dropped
-// at the child's next call. Only close and plain stores here: it runs inside fork.
-void leave_parent_files() noexcept {
-  for (const auto& f : g_table.files) detail::abandon(*f);
-  g_last = nullptr;
-  g_table.inherited = !g_table.units.empty() || !g_table.files.empty();
-}
-
-Table::Table() {
-  std::atexit(close_at_exit);
-  ::pthread_atfork(nullptr, nullptr, leave_parent_files);
-}
-
-// The library is unloaded: units still open are closed with it. (At the end of the process
-// the exit handler closed them before.)
-Table::~Table() {
-  close_remaining();
-  g_tableGone = true;
+// The report of a unit's output that could not be written, unless a write that landed in part
+// of the same output was reported since before (the report is the same).
+void report_unwritten(int32_t unit, const std::string& name, int status, uint64_t reportsBefore) {
+  if (g_partialReports == reportsBefore) console::write(write_failure_report(unit, name, status));
 }
 
 // The unit for a value or byte read or write, or the failure.
@@ -690,9 +695,23 @@ std::string write_failure_report(int32_t unit, std::string_view name, int status
 
 int close_unit_reporting(int32_t unit) {
   const std::string name = unit_name(unit);
+  const uint64_t reports = g_partialReports;
   const int rc = close_unit_in(unit);
-  if (rc != kOk) console::write(write_failure_report(unit, name, rc));
+  if (rc != kOk) report_unwritten(unit, name, rc, reports);
   return rc;
+}
+
+uint64_t partial_write_reports() { return g_partialReports; }
+
+UnreportedPartialWrites::UnreportedPartialWrites(int32_t unit)
+    : unit_(g_unreportedUnit), active_(g_unreported) {
+  g_unreportedUnit = unit;
+  g_unreported = true;
+}
+
+UnreportedPartialWrites::~UnreportedPartialWrites() {
+  g_unreportedUnit = unit_;
+  g_unreported = active_;
 }
 
 int discard_output(int32_t unit) {
@@ -717,9 +736,10 @@ int close_all_units() {
   return first;
 }
 
-NameInquiry inquire_name(std::string_view name) {
+NameInquiry inquire_name(std::string_view name, NameLookup lookup) {
   NameInquiry r;
-  const std::string path = existing_path(name);
+  const std::string path =
+      lookup == NameLookup::LetterCase ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return r;
   struct stat st {};
   const Table& t = table();
@@ -734,9 +754,11 @@ NameInquiry inquire_name(std::string_view name) {
     }
     return r;
   }
+  // A name not found: the files the units hold are compared by their names, letter case
+  // ignored, so that no folder is read.
   const std::string full = normalised(path);
   for (const auto& [number, unit] : t.units) {
-    if (unit.file->path == full) {
+    if (same_ignoring_case(unit.file->path, full)) {
       r.opened = true;
       r.unit = number;
       break;
@@ -783,7 +805,7 @@ int write_text(int32_t unit, std::string_view text, bool advance) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   if (u->options.form != FileForm::Formatted || !u->canWrite) return kWrongUse;
-  if (u->appends()) {
+  if (u->appendsOutput) {
     if (advance) return append_line(*u, text);
     u->held.append(text);
     u->lineOpen = true;
@@ -812,8 +834,6 @@ int flush_all_units() {
   return rc;
 }
 
-bool closed_at_exit() { return g_table.closedAtExit; }
-
 void write_out_all_units() noexcept {
   Table& t = table();
   for (auto& [number, u] : t.units) {
@@ -837,7 +857,8 @@ int flush_file(std::string_view name) {
 int backspace_unit(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
-  if (u->options.access == FileAccess::Direct || u->options.form == FileForm::Binary || !u->canRead)
+  if (u->options.access == FileAccess::Direct || u->options.form == FileForm::Binary ||
+      !u->canRead || u->file->stream)
     return kWrongUse;
   if (const int rc = end_line(*u)) return rc;
   settle(*u);
@@ -847,6 +868,7 @@ int backspace_unit(int32_t unit) {
 int rewind_unit(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
+  if (u->file->stream) return kWrongUse;
   const int rc = end_line(*u);
   u->atEnd = false;
   u->pos = 0;
@@ -885,9 +907,9 @@ int read_value(int32_t unit, void* value, std::size_t size, ByteOrder order) {
   if (raw_access(*u)) {
     if (const int rc = get_bytes(*u, bytes, size)) return rc;
   } else if (u->options.form == FileForm::Unformatted) {
-    if (const int rc = read_framed(*u, g_table.scratch)) return rc;
-    if (g_table.scratch.size() < size) return kBadRecord;
-    std::memcpy(bytes, g_table.scratch.data(), size);
+    if (const int rc = read_framed(*u, table().scratch)) return rc;
+    if (table().scratch.size() < size) return kBadRecord;
+    std::memcpy(bytes, table().scratch.data(), size);
   } else {
     return kWrongUse;
   }
@@ -929,6 +951,7 @@ int64_t unit_position(int32_t unit) {
 int seek_unit(int32_t unit, int64_t offset) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
+  if (u->file->stream) return kWrongUse;
   if (offset < 0) return kBadArgument;
   const int rc = end_line(*u);
   u->atEnd = false;
@@ -960,7 +983,7 @@ int write_record(int32_t unit, std::string_view record) {
 int seek_record(int32_t unit, int64_t record) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
-  if (u->options.access != FileAccess::Direct) return kWrongUse;
+  if (u->options.access != FileAccess::Direct || u->file->stream) return kWrongUse;
   const int64_t length = u->options.recordLength;
   if (record < 1 || record - 1 > kMaxInt64 / length) return kBadArgument;
   u->pos = (record - 1) * length;
@@ -980,5 +1003,60 @@ int write_direct(int32_t unit, int64_t record, const void* data, std::size_t siz
   if (const int rc = seek_record(unit, record)) return rc;
   return write_bytes(unit, data, size);
 }
+
+// ---- The library's life ---------------------------------------------------------------
+
+namespace detail {
+
+void report_partial(const OpenFile& f, int32_t unit, int status) {
+  if (g_unreported && unit == g_unreportedUnit) return;
+  ++g_partialReports;
+  std::string name = f.path;
+  for (const Unit* u : f.units)
+    if (u->number == unit) name = u->name;
+  console::write(write_failure_report(unit, name, status));
+}
+
+bool close_all_reporting() noexcept {
+  if (g_table == nullptr) return true;
+  std::vector<int32_t> numbers;
+  for (const auto& entry : g_table->units) numbers.push_back(entry.first);
+  bool written = true;
+  for (const int32_t number : numbers) written = close_unit_reporting(number) == kOk && written;
+  return written;
+}
+
+bool write_out_and_cut() noexcept {
+  if (g_table == nullptr) return true;
+  Table& t = *g_table;
+  for (auto& [number, u] : t.units) {
+    if (u.held.empty()) continue;
+    detail::append(*u.file, number, u.held);
+    u.held.clear();
+    u.lineOpen = false;
+  }
+  bool written = true;
+  for (const auto& f : t.files) {
+    const uint64_t reports = g_partialReports;
+    if (const int rc = detail::flush(*f)) {
+      written = false;
+      const Unit& u = *f->units.front();
+      report_unwritten(u.number, u.name, rc, reports);
+    }
+  }
+  for (auto& [number, u] : t.units)
+    if (u.wrote && u.options.truncateAtClose && !u.file->stream) cut_for(u);
+  for (const auto& f : t.files) detail::unlock(*f);
+  return written;
+}
+
+void forget_units() noexcept {
+  // Plain stores only: the table may be in the middle of a change made by another thread.
+  // It stays as it is, reachable and never used again; a new one is made at the next use.
+  g_table = nullptr;
+  g_last = nullptr;
+}
+
+}  // namespace detail
 
 }  // namespace vq2::platform

@@ -15,14 +15,22 @@
 // keep their own positions and share one buffer, so every unit sees what another unit wrote,
 // and the bytes on disk are those of the writes in the order they were made. Append units
 // write at the end of the file as it is when their output is written out, whatever other
-// units or programs wrote meanwhile; a line an append unit leaves open waits in the unit
-// until it is ended, so that every line lands whole.
+// units or programs wrote meanwhile, each piece with one write; a line an append unit leaves
+// open waits in the unit until it is ended, so that every line lands whole. A file holds one
+// descriptor for all its units (two when positional and appending units share it): a second
+// unit on a file adds none.
+//
+// Pipes, terminals and other character devices are streams: every unit's output is written
+// in order, each write after the last, as for append units; nothing is locked, emptied or
+// cut, and positioning (rewind, backspace, a record number) is a wrong use.
 //
 // Locks: an open may ask for a shared or an exclusive advisory lock of the file, held while
 // the file is open in this process, in the strongest mode its units ask for, so that units of
 // one process never exclude each other. An open that another program's lock excludes fails
 // with kLocked before anything in the file changes. Only programs that take these locks (this
-// library) see them; a file system without locks opens as if none were asked.
+// library) see them; a file system without locks opens as if none were asked. The lock is
+// given back explicitly before the file's descriptors close, so that a copy of them in a child
+// process never keeps it.
 //
 // Buffering: reads and writes always go through a buffer of the file (64 KiB, or the block
 // size given at open). Output reaches the file when the buffer is full or must move, at
@@ -32,14 +40,16 @@
 // the console, naming the file, and the process ends with a non-zero status. Callers whose
 // output must be readable on disk at once (a log after each message) flush the unit
 // themselves. A write failure found by a flush leaves the output pending: the next flush or
-// the close tries again and reports it, so it is never lost.
+// the close tries again and reports it, so it is never lost, nor written twice: what landed
+// stays, and the rest is written once, before any later output to the file. A write that
+// lands in part is reported on the console at once, naming the file (see
+// UnreportedPartialWrites for callers that report the file themselves).
 //
-// The end of the process: the units still open are closed by a handler that the library
-// registers with atexit when it is loaded. Exit-time code of the host that runs later still
-// finds the table: units that are open then are written out after every exported call, closed
-// ones count as not open. Units belong to the process that opened them: in a child made by
-// fork the parent's units count as not open for every operation, and are dropped without
-// being written, cut or closed; the child holds none of the parent's descriptors or locks.
+// The end of the process (process_end.h): the units still open are closed by the library's
+// end, after the exit-time code of the host. Units belong to the process that opened them: in
+// a child made by fork the parent's units count as not open for every operation, and are
+// dropped without being written, cut or closed; the child holds none of the parent's
+// descriptors or locks.
 //
 // Status codes: kOk, kEnd at the end of the file, any positive value a failure: the failure
 // codes below, or an operating-system error number (errno, below 1000). status_text gives a
@@ -91,9 +101,12 @@ struct OpenOptions {
   FileLock lock = FileLock::None;
   int32_t blockSize = 0;  // above 0: the size of the buffer (512 B to 64 MiB); else 64 KiB
   // The rule of a sequential file that was not replaced at open: when a unit that wrote
-  // something is closed, the file is cut after the furthest byte written to it through any
-  // unit of this process, so that no tail of an older, longer file is left. A unit that wrote
-  // nothing cuts nothing, and nothing is cut while another program holds the file (its lock).
+  // something is closed, the file is cut after the furthest byte written to it (appended
+  // output included) by every unit of this process that was open at any moment while the
+  // closing unit was, so that no tail of an older, longer file is left. A unit that wrote
+  // nothing cuts nothing; nothing is cut while another program holds the file (its lock), nor
+  // when the file is now longer than that and than it was when the closing unit was opened:
+  // another program made it longer meanwhile (judged by the size alone).
   bool truncateAtClose = false;
 };
 
@@ -118,6 +131,24 @@ int close_unit(int32_t unit);
 // Unable to write file "<name>" on unit <unit>: <status_text>.
 std::string write_failure_report(int32_t unit, std::string_view name, int status);
 
+// How many writes that landed in part have been reported so far: a caller that reports a
+// failure itself skips its report when the same failure was reported meanwhile.
+uint64_t partial_write_reports();
+
+// Within its scope, a write of the unit's output that lands in part is not reported on the
+// console: for a caller that reports the file itself when the write fails (a log it gives up).
+class UnreportedPartialWrites {
+ public:
+  explicit UnreportedPartialWrites(int32_t unit);
+  ~UnreportedPartialWrites();
+  UnreportedPartialWrites(const UnreportedPartialWrites&) = delete;
+  UnreportedPartialWrites& operator=(const UnreportedPartialWrites&) = delete;
+
+ private:
+  int32_t unit_;
+  bool active_;
+};
+
 // close_unit for a caller that takes no status: a failure is also reported on the console
 // (write_failure_report). Returns the status all the same.
 int close_unit_reporting(int32_t unit);
@@ -136,9 +167,13 @@ struct NameInquiry {
   bool opened = false;  // it is open on a unit of this process
   int32_t unit = 0;     // the lowest such unit, 0 when not open
 };
+// How a name is looked up: as written, or also by its letter case (existing_path), for names
+// that must exist.
+enum class NameLookup { AsWritten, LetterCase };
 // Two names of one file (links, "." and "..", drive letters) are recognised by the file's
-// device and inode; a name whose file does not exist is compared by its normalised path.
-NameInquiry inquire_name(std::string_view name);
+// device and inode. A name not found is compared, normalised, with the names of the files the
+// units hold, letter case ignored, without reading any folder.
+NameInquiry inquire_name(std::string_view name, NameLookup lookup = NameLookup::LetterCase);
 
 bool unit_is_open(int32_t unit);
 // Which open of the unit this is: a number that no other open of this process had; 0 when the
@@ -174,7 +209,6 @@ int flush_unit(int32_t unit);
 // Writes the buffered output of every open file; returns the first failure.
 int flush_all_units();
 // True once the end-of-process close has run: later output is written out by the caller.
-bool closed_at_exit();
 // Writes out what every unit holds, a line left open included, without closing or cutting
 // anything: for a process that must end at once.
 void write_out_all_units() noexcept;
@@ -232,5 +266,19 @@ int write_record(int32_t unit, std::string_view record);
 int seek_record(int32_t unit, int64_t record);
 int read_direct(int32_t unit, int64_t record, void* data, std::size_t size);
 int write_direct(int32_t unit, int64_t record, const void* data, std::size_t size);
+
+// For the library's life in its process (process_end.cpp).
+namespace detail {
+// Closes every unit, in the order of their numbers, reporting output that cannot be written.
+// False when some could not be written.
+bool close_all_reporting() noexcept;
+// Writes out what every unit holds, a line left open included, reporting what cannot be
+// written; cuts each file that a close would cut; gives back this process's locks. Nothing is
+// closed. False when some output could not be written.
+bool write_out_and_cut() noexcept;
+// Leaves the table as it is, never to be used again: in a forked child, whose next use makes
+// a new one. Plain stores only, safe in a fork handler.
+void forget_units() noexcept;
+}  // namespace detail
 
 }  // namespace vq2::platform

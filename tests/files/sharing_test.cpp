@@ -420,7 +420,7 @@ TEST(SharedFiles, ExitTimeCodeOfTheHostIsServed) {
 }
 
 // A routine that ends the run, called by exit-time code, writes its text and what the units
-// hold, and ends the process at once: nothing is closed or cut, exit does not run again.
+// hold, cuts what a close would cut, and ends the process at once: exit does not run again.
 TEST(SharedFiles, EndingTheRunAgainFromExitTimeCodeEndsAtOnce) {
   TempDir dir;
   static std::string g_file;
@@ -444,9 +444,8 @@ TEST(SharedFiles, EndingTheRunAgainFromExitTimeCodeEndsAtOnce) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out.find("not reached"), std::string::npos);
   EXPECT_NE(r.out.find("ERROR 0010"), std::string::npos) << r.out;
-  // Written, but not cut: the older lines after it are still there.
-  const std::string rows = "row from the exit handler\n";
-  EXPECT_EQ(TempDir::read(g_file), rows + old_lines().substr(rows.size()));
+  // Written and cut: no tail of the older lines is left after it.
+  EXPECT_EQ(TempDir::read(g_file), "row from the exit handler\n");
 }
 
 // ---- A forked worker leaves the parent's files alone ------------------------------------

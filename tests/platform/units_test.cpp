@@ -969,7 +969,9 @@ TEST(Units, ALargerBufferWaitsForTheWindowToBeWritten) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::printf("%d", close_unit(109) == kOk && close_unit(110) == kOk);
   });
-  EXPECT_EQ(r.out, "1|1");
+  // The flush before the larger buffer lands 4 bytes of the line: reported at once, and the
+  // rest is written once at the close.
+  EXPECT_EQ(r.out, "Unable to write file \"" + name + "\" on unit 109: File too large\n1|1");
   EXPECT_EQ(TempDir::read(name), "a line kept\n");
 }
 
