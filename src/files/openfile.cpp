@@ -238,10 +238,13 @@ bool offer_close(MutableText name, int32_t openUnit) {
 
 // ---- Copy mode ---------------------------------------------------------------------------------
 
-// Mirror files that outputs of this run opened, kept for the life of the process: the copy of
-// an input's files passes over them, open or closed, so that it never replaces what the run
-// wrote.
-platform::FileIdentities& g_run_outputs = lasting<platform::FileIdentities>();
+// Mirror files that outputs of this run opened, made at the first open and kept for the life
+// of the process: the copy of an input's files passes over them, open or closed, so that it
+// never replaces what the run wrote.
+platform::FileIdentities& run_outputs() {
+  static platform::FileIdentities& outputs = lasting<platform::FileIdentities>();
+  return outputs;
+}
 
 // The steps of a folder made relative ("C:\run" is "C Drive\run", "\\srv\x" is
 // "URL\srv\x"), its "." steps dropped and its ".." steps resolved without ever climbing above
@@ -286,7 +289,7 @@ std::string mirror_folder(std::string_view folder) {
     // Without a working folder the full path is not absolute: the steps above are kept.
     if (full.starts_with('/')) m = mirror_steps(full);
   }
-  std::string mirror(trimmed(copyRoot));
+  std::string mirror(trimmed(copyRoot()));
   if (!mirror.empty() && mirror.back() != '\\' && mirror.back() != '/') mirror += '\\';
   for (const std::string& step : m.steps) {
     mirror += step;
@@ -318,20 +321,20 @@ void copy_input(MutableText name) {
   make_mirror(mirror);
   bool copied = false;
   if (copyExactFile) {
-    copied = platform::copy_files(path, mirror, g_run_outputs);
+    copied = platform::copy_files(path, mirror, run_outputs());
   } else {
     std::string source = paths::FILEFOLDERPATH(path);
     const std::string base = paths::FILENAME(path);
     if (text::ASAME(paths::FILEEXT(path), ".xf")) {
       // An .xf file sits in a folder below its model files: copy it, then the model files
       // of the folder above.
-      platform::copy_files(path, mirror, g_run_outputs);
+      platform::copy_files(path, mirror, run_outputs());
       put(name, base);
       source += "..\\";
       mirror = mirror_folder(source);
       make_mirror(mirror);
     }
-    copied = platform::copy_files(source + base + ".*", mirror, g_run_outputs);
+    copied = platform::copy_files(source + base + ".*", mirror, run_outputs());
   }
   if (copied) return;
   platform::console::write(
@@ -511,7 +514,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     const std::string extension = paths::FILEEXT(view(name));
     if (extension != ".log") {
       const bool input_drive = input || extension.starts_with(".xf");
-      paths::CHANGEDRIVE(name, input_drive ? inputDrive : outputDrive);
+      paths::CHANGEDRIVE(name, input_drive ? inputDrive() : outputDrive());
     }
     std::string trying = "Trying to open (";
     trying.append(trimmed(kindText));
@@ -546,7 +549,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
       if (copyInputs) redirect_output(name, limit);
       const bool opened = open_output(unit, name, *kind, status.exists, log);
       if (opened && copyInputs)
-        if (const auto id = platform::unit_identity(unit)) g_run_outputs.insert(*id);
+        if (const auto id = platform::unit_identity(unit)) run_outputs().insert(*id);
       return;
     }
     if (kind) {  // "IO"

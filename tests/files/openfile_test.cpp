@@ -115,8 +115,8 @@ TEST(OpenFile, MissingInputInWindowMode) {
   fs::current_path(dir.path());
   const auto r = run_child([] {
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel, BoxAnswer::Ok});
     int32_t unit = 15;
     open_file(unit, "x.csv", "I ");
@@ -215,7 +215,7 @@ TEST(OpenFile, NamesLongerThanTheWorkLengthEndTheRun) {
       {"OPENFILE mirror",
        [&] {
          copyInputs = true;
-         copyRoot = dir.file(std::string(60, 'm'));
+         copyRoot() = dir.file(std::string(60, 'm'));
          int32_t u = 15;
          std::string text = padded("r.csv", 40);
          OPENFILE(u, MutableText(text), 0, "O ", "x", 0, 0);
@@ -242,8 +242,8 @@ TEST(OpenFile, DriveLetters) {
   const std::string p = dir.path().string();
   dir.write("in.txt", "x\n");
   echoScreen = false;
-  inputDrive = "D";
-  outputDrive = "E";
+  inputDrive() = "D";
+  outputDrive() = "E";
   struct Case {
     std::string name, kind, used;
   };
@@ -262,7 +262,7 @@ TEST(OpenFile, DriveLetters) {
     platform::close_unit(unit);
   }
   // A blank drive letter changes nothing.
-  outputDrive.clear();
+  outputDrive().clear();
   EXPECT_EQ(open_file(unit, "C:" + p + "/out.txt", "O "), "C:" + p + "/out.txt");
 }
 
@@ -346,8 +346,8 @@ TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
   const auto window = run_child([&] {
     first();
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     promptOnExit = false;
     script_boxes({BoxAnswer::Yes, BoxAnswer::No});
     int32_t unit = 21;
@@ -446,8 +446,8 @@ TEST(OpenFile, WindowModeAsksBeforeCreatingAFolder) {
     return run_child([&] {
       windowMode = true;
       autoCreateFolders = false;
-      programName = "Tool";
-      simulationName = "run1";
+      programName() = "Tool";
+      simulationName() = "run1";
       script_boxes(answers);
       int32_t unit = 15;
       open_file(unit, out, "O ");
@@ -477,8 +477,8 @@ TEST(OpenFile, WindowModeLockedFile) {
                           "in the other application and press Retry.";
   const auto r = run_child([&] {
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel});
     int32_t unit = 15;
     open_file(unit, locked, "O ");
@@ -557,7 +557,7 @@ TEST(OpenFile, CopyModeMirrorsInputsAndRedirectsOutputs) {
   fs::create_directories(dir.file("run/out"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/mirror";  // a missing separator is added
+  copyRoot() = p + "/mirror";  // a missing separator is added
   const std::string mirror = p + "/mirror/C Drive" + p + "/run/in/";
 
   int32_t unit = 15;
@@ -596,7 +596,7 @@ TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
   fs::current_path(dir.file("run/model"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/m/root/";
+  copyRoot() = p + "/m/root/";
 
   // ".." steps of a full name are resolved below the root and never climb above it.
   int32_t unit = 15;
@@ -631,7 +631,7 @@ TEST(OpenFile, CopyModeNamesAboveTheWorkingFolder) {
   fs::current_path(dir.file("w/run"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/root";
+  copyRoot() = p + "/root";
   struct Case {
     std::string name, mirror;
   };
@@ -674,7 +674,7 @@ TEST(OpenFile, CopyModeFullFolderLongerThanTheWorkLength) {
     fs::current_path(deep + "run");
     echoScreen = false;
     copyInputs = true;
-    copyRoot = dir.file("root");
+    copyRoot() = dir.file("root");
     int32_t unit = 15;
     open_file(unit, "..\\a.mif", "I ");
   });
@@ -691,7 +691,7 @@ TEST(OpenFile, CopyModeXfFiles) {
   write(dir, "in/a.mid", "mid");
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/root/";
+  copyRoot() = p + "/root/";
   int32_t unit = 15;
   EXPECT_EQ(open_file(unit, p + "/in/xf/a.xf", "I "), "a");
   EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/xf/a.xf"), "xf");
@@ -744,7 +744,7 @@ TEST(OpenFile, CopyModeKeepsTheRunsOutputs) {
       echoScreen = false;
       copyInputs = true;
       copyExactFile = c.exact;
-      copyRoot = p + "/mirror";
+      copyRoot() = p + "/mirror";
       int32_t log = 20;
       open_file(log, "run\\model.log", "A ");
       // Written to disk at once, as a log is.
@@ -777,7 +777,7 @@ TEST(OpenFile, CopyModeFailures) {
   const auto folder = run_child([&] {
     echoScreen = false;
     copyInputs = true;
-    copyRoot = p + "/blocked/";
+    copyRoot() = p + "/blocked/";
     int32_t unit = 15;
     open_file(unit, in, "I ");
   });
@@ -792,7 +792,7 @@ TEST(OpenFile, CopyModeFailures) {
   const auto copy = run_child([&] {
     echoScreen = false;
     copyInputs = true;
-    copyRoot = p + "/root/";
+    copyRoot() = p + "/root/";
     int32_t unit = 15;
     open_file(unit, in, "I ");
   });
