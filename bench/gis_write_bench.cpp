@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
   files::echoScreen = false;
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;  // the layer progress lines
   GDALAllRegister();
-  outputMifCoordSys = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000000, 10000000)";
+  outputMifCoordSys() = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000000, 10000000)";
 
   bool ok = true;
   {

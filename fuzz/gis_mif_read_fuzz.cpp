@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::run([&] {
     ignoredObjectLevel = (flags >> 2) & 3;
     projectionIsError = ignoredObjectIsError = (flags & 32) != 0;
-    if (flags & 16) refMifCoordSys = mifCleanCoordSys(mifReadCoordSysLine(fuzz::file("p.mif")));
+    if (flags & 16) refMifCoordSys() = mifCleanCoordSys(mifReadCoordSysLine(fuzz::file("p.mif")));
     const int32_t id = gisOpenLayer(fuzz::file("f.mif"), "", "I ", false);
     gisReadHeader(id);
     const int32_t columns = gisNumberAttributes(id);

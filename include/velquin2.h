@@ -725,12 +725,17 @@ VQ2_API void CLEARNAME(const int32_t* fileNumber);
    OPENFREE passes over a dynamic slot (10 to 1009) whose unit holds it. A blank name is asked
    for; name receives the name as used (cleaned, a drive letter it has replaced by inputDrive or
    outputDrive except in ".log" names, slashes turned as forwardSlashSwitch says, an output
-   moved below copyRoot in copy mode). logUnit is the log of the notes. unit becomes 0 when an
-   append to an existing file failed, else keeps its value. nameLength and mode are not used. A
-   name typed at the prompt that name_len (or the 80 characters of the reply) cannot hold is
-   asked for again; a name that would become longer than name_len in copy mode stops the process
-   with "File name too long - OPENFILE", as does a relative name whose folder climbs above the
-   working folder and whose full folder is longer than 1000 characters. */
+   moved below copyRoot in copy mode). In copy mode a relative name with ".." in its folder is
+   taken where the file system resolves it (the real path of the folders that exist, links
+   followed, then the remaining steps by their text): back inside the working folder it is
+   mirrored as the relative name it amounts to, so that "log.txt" and "..\run\log.txt" from
+   the folder run share one mirror file; outside it, as its full path. logUnit is the log of the
+   notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
+   nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
+   characters of the reply) cannot hold is asked for again; a name that would become longer
+   than name_len in copy mode stops the process with "File name too long - OPENFILE", as does a
+   relative name with ".." whose folder so resolved (its full path outside the working folder,
+   its relative folder inside) is longer than 1000 characters. */
 VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, const char* kind,
                       const char* description, const int32_t* mode, const int32_t* logUnit,
                       size_t name_len, size_t kind_len, size_t description_len);

@@ -22,9 +22,9 @@ int g_exit_depth = 0;
 void exit_prompt() {
   if (windowMode) {
     std::string text = "Premature Exit of ";
-    text.append(trimmed(programName));
+    text.append(trimmed(programName()));
     text += " Simulation ";
-    text.append(trimmed(simulationName));
+    text.append(trimmed(simulationName()));
     text += kBoxBreak;
     text += kBoxBreak;
     text += "Press OK to Close Simulation Window";
@@ -83,9 +83,9 @@ void pause_console() {
 
 void PAUSES() {
   if (windowMode) {
-    std::string text(trimmed(programName));
+    std::string text(trimmed(programName()));
     text += " Simulation ";
-    text.append(trimmed(simulationName));
+    text.append(trimmed(simulationName()));
     text += " paused";
     text += kBoxBreak;
     text += kBoxBreak;

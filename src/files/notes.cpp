@@ -30,12 +30,12 @@ std::string quoted(std::string_view s) {
   return q;
 }
 
-std::string program_caption() { return std::string(trimmed(programName)); }
+std::string program_caption() { return std::string(trimmed(programName())); }
 
 std::string run_caption() {
-  std::string c(trimmed(programName));
+  std::string c(trimmed(programName()));
   c += ' ';
-  c.append(trimmed(simulationName));
+  c.append(trimmed(simulationName()));
   return c;
 }
 

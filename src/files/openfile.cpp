@@ -14,6 +14,7 @@
 #include "platform/fields.h"
 #include "platform/lasting.h"
 #include "platform/msgbox.h"
+#include "platform/names.h"
 #include "platform/system.h"
 #include "platform/units.h"
 #include "text/clean.h"
@@ -238,10 +239,14 @@ bool offer_close(MutableText name, int32_t openUnit) {
 
 // ---- Copy mode ---------------------------------------------------------------------------------
 
-// Mirror files that outputs of this run opened, kept for the life of the process: the copy of
-// an input's files passes over them, open or closed, so that it never replaces what the run
-// wrote.
-platform::FileIdentities& g_run_outputs = lasting<platform::FileIdentities>();
+// Mirror files that outputs of this run opened, by their normalised full path and identity,
+// made at the first open and kept for the life of the process: the copy of an input's files
+// passes over them, open or closed, so that it never replaces what the run wrote. Both must
+// match: a file that took over the identity of a deleted output under another name is copied.
+platform::KeptFiles& run_outputs() {
+  static platform::KeptFiles& outputs = lasting<platform::KeptFiles>();
+  return outputs;
+}
 
 // The steps of a folder made relative ("C:\run" is "C Drive\run", "\\srv\x" is
 // "URL\srv\x"), its "." steps dropped and its ".." steps resolved without ever climbing above
@@ -249,6 +254,7 @@ platform::FileIdentities& g_run_outputs = lasting<platform::FileIdentities>();
 struct MirrorSteps {
   std::vector<std::string> steps;
   bool relative = false;  // neither a drive, nor a share, nor a leading separator
+  bool dotDot = false;    // the folder has a ".." step
   bool climbs = false;    // a ".." step found no step left to remove
 };
 
@@ -264,9 +270,12 @@ MirrorSteps mirror_steps(std::string_view folder) {
     const std::string_view step = r.substr(start, i - start);
     start = i + 1;
     if (step.empty() || step == ".") continue;
-    if (step != "..")
+    if (step != "..") {
       m.steps.emplace_back(step);
-    else if (m.steps.empty())
+      continue;
+    }
+    m.dotDot = true;
+    if (m.steps.empty())
       m.climbs = true;
     else
       m.steps.pop_back();
@@ -274,19 +283,42 @@ MirrorSteps mirror_steps(std::string_view folder) {
   return m;
 }
 
+// The steps of a relative folder with ".." steps, resolved where the file system goes: one
+// that comes back inside the working folder has the steps of the relative folder it amounts
+// to, so that one file has one mirror whatever way it is named; one outside it has the steps
+// of its full path, mirrored whole or not at all (a cut path could name another folder's
+// mirror).
+MirrorSteps resolved_steps(std::string_view folder, const MirrorSteps& m) {
+  const std::string work = platform::resolved_path(".");
+  const std::string full = platform::resolved_path(folder);
+  if (work.empty() || full.empty()) {
+    // The file system cannot tell: the steps by their text, and a folder above the working
+    // folder by its full path when there is one.
+    if (!m.climbs) return m;
+    const std::string lexical = platform::full_path(folder);
+    if (lexical.size() > kNameLength) stop(kNameTooLong);
+    return lexical.starts_with('/') ? mirror_steps(lexical) : m;
+  }
+  std::string_view mirrored = full;
+  const std::string inside = work == "/" ? work : work + '/';
+  if (full == work)
+    mirrored = "";
+  else if (full.starts_with(inside))
+    mirrored.remove_prefix(inside.size());
+  if (mirrored.size() > kNameLength) stop(kNameTooLong);
+  return mirror_steps(mirrored);
+}
+
 // The mirror of a folder below copyRoot, separators as backslashes, ending with one. A
-// relative folder that climbs above the working folder is mirrored as its full path is, so
-// that "..\results\" and "results\" never share a mirror. No folder leads out of the mirror.
+// relative folder with ".." steps is resolved by the file system: one outside the working
+// folder is mirrored as its full path is, so that "..\results\" and "results\" never share
+// a mirror, and one inside it as the relative folder it amounts to, so that "..\run\" from
+// the folder run shares the mirror of "". Other folders are mirrored as they read. No folder
+// leads out of the mirror.
 std::string mirror_folder(std::string_view folder) {
   MirrorSteps m = mirror_steps(folder);
-  if (m.relative && m.climbs) {
-    const std::string full = platform::full_path(folder);
-    // Mirrored whole or not at all: a cut path could name another folder's mirror.
-    if (full.size() > kNameLength) stop(kNameTooLong);
-    // Without a working folder the full path is not absolute: the steps above are kept.
-    if (full.starts_with('/')) m = mirror_steps(full);
-  }
-  std::string mirror(trimmed(copyRoot));
+  if (m.relative && m.dotDot) m = resolved_steps(folder, m);
+  std::string mirror(trimmed(copyRoot()));
   if (!mirror.empty() && mirror.back() != '\\' && mirror.back() != '/') mirror += '\\';
   for (const std::string& step : m.steps) {
     mirror += step;
@@ -318,20 +350,20 @@ void copy_input(MutableText name) {
   make_mirror(mirror);
   bool copied = false;
   if (copyExactFile) {
-    copied = platform::copy_files(path, mirror, g_run_outputs);
+    copied = platform::copy_files(path, mirror, run_outputs());
   } else {
     std::string source = paths::FILEFOLDERPATH(path);
     const std::string base = paths::FILENAME(path);
     if (text::ASAME(paths::FILEEXT(path), ".xf")) {
       // An .xf file sits in a folder below its model files: copy it, then the model files
       // of the folder above.
-      platform::copy_files(path, mirror, g_run_outputs);
+      platform::copy_files(path, mirror, run_outputs());
       put(name, base);
       source += "..\\";
       mirror = mirror_folder(source);
       make_mirror(mirror);
     }
-    copied = platform::copy_files(source + base + ".*", mirror, g_run_outputs);
+    copied = platform::copy_files(source + base + ".*", mirror, run_outputs());
   }
   if (copied) return;
   platform::console::write(
@@ -511,7 +543,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     const std::string extension = paths::FILEEXT(view(name));
     if (extension != ".log") {
       const bool input_drive = input || extension.starts_with(".xf");
-      paths::CHANGEDRIVE(name, input_drive ? inputDrive : outputDrive);
+      paths::CHANGEDRIVE(name, input_drive ? inputDrive() : outputDrive());
     }
     std::string trying = "Trying to open (";
     trying.append(trimmed(kindText));
@@ -551,7 +583,9 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
       if (copyInputs) redirect_output(name, limit);
       const bool opened = open_output(unit, name, *kind, status.exists, log);
       if (opened && copyInputs)
-        if (const auto id = platform::unit_identity(unit)) g_run_outputs.insert(*id);
+        if (const auto id = platform::unit_identity(unit))
+          run_outputs().insert(
+              {platform::normalised(platform::posix_path(platform::unit_name(unit))), *id});
       return;
     }
     if (kind) {  // "IO"

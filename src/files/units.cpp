@@ -67,7 +67,7 @@ int32_t kind_of_extension(std::string_view extension) {
 // The notice for an empty name given to OPENFREE; the process then ends.
 [[noreturn]] void empty_name_notice() {
   std::string text = "Empty filename specified.  Bailing out.  Please contact ";
-  text.append(trimmed(messages::supportAddress));
+  text.append(trimmed(messages::supportAddress()));
   text += '.';
   if (windowMode && platform::message_box(text, program_caption(), platform::BoxButtons::Ok,
                                           platform::BoxIcon::Error) != platform::BoxAnswer::None)
@@ -89,23 +89,40 @@ int32_t base_length() {
 }  // namespace
 
 // ---- Settings and tables, at their values before first use ---------------------------------
-// The texts live on the heap and are never freed, so that exit-time calls still find them.
+// The values are constant data; each text is made on the heap at its first use and freed only
+// when the library is unloaded, so that calls from a host's static initialisers and exit-time
+// code find it.
 
 bool windowMode = false;
-std::string& programName = lasting<std::string>();
-std::string& simulationName = lasting<std::string>();
+std::string& programName() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
+std::string& simulationName() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
 int32_t logUnit = 0;
 bool echoScreen = true;
 bool echoLog = true;
 bool verboseEcho = false;
-std::string& inputDrive = lasting<std::string>();
-std::string& outputDrive = lasting<std::string>();
+std::string& inputDrive() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
+std::string& outputDrive() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
 bool autoCreateFolders = true;
 int32_t directRecl = kDirectRecordLength;
 bool promptOnExit = true;
 bool skipCloseOnExit = false;
 bool copyInputs = false;
-std::string& copyRoot = lasting<std::string>();
+std::string& copyRoot() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
 bool copyExactFile = false;
 int32_t outputBlockSize = 0;
 std::array<bool, kDebugFlags> debugFlag{};
@@ -132,11 +149,11 @@ void INITUNITS(int32_t n) {
     dynamicFileSlots.open[i] = false;
   }
   windowMode = false;
-  programName.clear();
-  simulationName.clear();
+  programName().clear();
+  simulationName().clear();
   logUnit = 0;
-  inputDrive.clear();
-  outputDrive.clear();
+  inputDrive().clear();
+  outputDrive().clear();
   autoCreateFolders = true;
   verboseEcho = false;
   echoScreen = true;

@@ -27,26 +27,27 @@ inline constexpr int kDynamicSlots = 1000;
 inline constexpr int kDebugFlags = 26;
 
 // ---- Settings (read and written by the host through the settings table) ------------------
-// The texts are kept until the library is unloaded (lasting): a host's exit-time code may
-// call the library while the process ends.
+// The texts are reached through accessors: each is made at its first use and kept until the
+// library is unloaded (lasting), so that a host may call the library from its own static
+// initialisers, which can run before the library's, and from its exit-time code.
 
-extern bool windowMode;              // questions and notices as message boxes
-extern std::string& programName;     // up to 100 characters, shown in boxes and captions
-extern std::string& simulationName;  // up to 100 characters
-extern int32_t logUnit;              // unit of the log file; used when 1 or more
-extern bool echoScreen;              // open and close notes to the console
-extern bool echoLog;                 // open and close notes to the log
-extern bool verboseEcho;             // notes to both, whatever the two above say
-extern std::string& inputDrive;      // drive letter put into input names; empty: none
-extern std::string& outputDrive;     // drive letter put into output names; empty: none
-extern bool autoCreateFolders;       // a missing output folder is created without asking
-extern int32_t directRecl;           // record length of "DI" and "DE"; set by OPENFREE
-extern bool promptOnExit;            // EXITS waits for the user
-extern bool skipCloseOnExit;         // EXITS leaves the units open
-extern bool copyInputs;              // copy mode: inputs mirrored, outputs written to the mirror
-extern std::string& copyRoot;        // root folder of the mirror
-extern bool copyExactFile;           // copy only the opened input, not all files of its base name
-extern int32_t outputBlockSize;      // buffer size of "O " and "F " when above 0
+extern bool windowMode;          // questions and notices as message boxes
+std::string& programName();      // up to 100 characters, shown in boxes and captions
+std::string& simulationName();   // up to 100 characters
+extern int32_t logUnit;          // unit of the log file; used when 1 or more
+extern bool echoScreen;          // open and close notes to the console
+extern bool echoLog;             // open and close notes to the log
+extern bool verboseEcho;         // notes to both, whatever the two above say
+std::string& inputDrive();       // drive letter put into input names; empty: none
+std::string& outputDrive();      // drive letter put into output names; empty: none
+extern bool autoCreateFolders;   // a missing output folder is created without asking
+extern int32_t directRecl;       // record length of "DI" and "DE"; set by OPENFREE
+extern bool promptOnExit;        // EXITS waits for the user
+extern bool skipCloseOnExit;     // EXITS leaves the units open
+extern bool copyInputs;          // copy mode: inputs mirrored, outputs written to the mirror
+std::string& copyRoot();         // root folder of the mirror
+extern bool copyExactFile;       // copy only the opened input, not all files of its base name
+extern int32_t outputBlockSize;  // buffer size of "O " and "F " when above 0
 extern std::array<bool, kDebugFlags> debugFlag;  // letter flags A to Z
 
 // ---- Tables (index 0 is file number or slot 1) --------------------------------------------

@@ -34,7 +34,7 @@ void invalid_polygons(int tag) {
   platform::console::write("");
   platform::console::write(
       "Invalid number of polygons in region sent to grid_inside_polygon routine [" +
-      std::to_string(tag) + "] - contact " + messages::supportAddress);
+      std::to_string(tag) + "] - contact " + messages::supportAddress());
   files::EXITS();
 }
 
@@ -75,20 +75,29 @@ struct Fill {
   bool interpolate8;  // the 8-byte form of the interpolation
 };
 
+// A run of inside rows [begin, end), as offsets from row jmin.
+struct Run {
+  int64_t begin, end;
+};
+
 // Module work storage, kept between calls so that a fill allocates only when a larger
-// polygon or window than before arrives. Kept until the library is unloaded, like all the
-// library's state, so that a host's exit-time calls find it intact.
-std::vector<FillEdge>& g_edges = lasting<std::vector<FillEdge>>();
-// Inside state of every window row.
-std::vector<uint8_t>& g_inside = lasting<std::vector<uint8_t>>();
-// (column - imin) << 32 | (row - jmin), unsorted.
-std::vector<uint64_t>& g_events = lasting<std::vector<uint64_t>>();
-// Rows of the crossings, grouped by column.
-std::vector<uint32_t>& g_eventRows = lasting<std::vector<uint32_t>>();
-// First crossing of each column in g_eventRows.
-std::vector<uint32_t>& g_columnStart = lasting<std::vector<uint32_t>>();
-// Crossing counts of the window, when the caller gives none.
-std::vector<uint8_t>& g_counts = lasting<std::vector<uint8_t>>();
+// polygon or window than before arrives.
+struct FillStorage {
+  std::vector<FillEdge> edges;
+  std::vector<uint8_t> inside;        // inside state of every window row
+  std::vector<uint64_t> events;       // (column - imin) << 32 | (row - jmin), unsorted
+  std::vector<uint32_t> eventRows;    // rows of the crossings, grouped by column
+  std::vector<uint32_t> columnStart;  // first crossing of each column in eventRows
+  std::vector<uint8_t> counts;        // crossing counts of the window, when the caller gives none
+  std::vector<Run> runs;              // runs of the inside state of the current column
+};
+
+// Made at the first fill and kept until the library is unloaded, like all the library's
+// state, so that a host's exit-time calls find it intact. A routine takes it once.
+FillStorage& fill_storage() {
+  static FillStorage& storage = lasting<FillStorage>();
+  return storage;
+}
 
 // Window counts up to this size stay for later calls; larger ones are released after the fill.
 constexpr std::size_t kKeptCounts = std::size_t{1} << 24;
@@ -171,13 +180,6 @@ void assign_rows(const Fill& f, int64_t i, std::size_t off, const uint8_t* in, i
   }
 }
 
-// A run of inside rows [begin, end), as offsets from row jmin.
-struct Run {
-  int64_t begin, end;
-};
-
-std::vector<Run>& g_runs = lasting<std::vector<Run>>();
-
 // The first index from k on (below n) whose byte differs from v (0 or 1); n when none.
 inline int64_t next_other(const uint8_t* in, int64_t k, int64_t n, uint8_t v) {
   const uint64_t same = v ? 0x0101010101010101u : 0u;
@@ -238,26 +240,28 @@ inline void mark_column(const Fill& f, int64_t i, const uint8_t* in, int64_t nro
 int64_t fill_sparse(const Fill& f, int64_t crossings) {
   const int64_t nrows = f.jmax - f.jmin + 1;
   const int64_t ncols = f.imax - f.imin + 1;
-  g_events.clear();
-  g_events.reserve(static_cast<std::size_t>(crossings));
-  g_columnStart.assign(static_cast<std::size_t>(ncols) + 1, 0);
-  for (const FillEdge& e : g_edges)
+  FillStorage& work = fill_storage();
+  work.events.clear();
+  work.events.reserve(static_cast<std::size_t>(crossings));
+  work.columnStart.assign(static_cast<std::size_t>(ncols) + 1, 0);
+  for (const FillEdge& e : work.edges)
     edge_crossings(e, f.dx, f.dy, f.imin, f.imax, [&](int64_t j, int64_t col) {
       const uint64_t c = static_cast<uint64_t>(col - f.imin);
-      g_events.push_back(c << 32 | static_cast<uint64_t>(j - f.jmin));
-      ++g_columnStart[c + 1];
+      work.events.push_back(c << 32 | static_cast<uint64_t>(j - f.jmin));
+      ++work.columnStart[c + 1];
     });
-  for (std::size_t c = 1; c < g_columnStart.size(); ++c) g_columnStart[c] += g_columnStart[c - 1];
-  g_eventRows.resize(g_events.size());
+  for (std::size_t c = 1; c < work.columnStart.size(); ++c)
+    work.columnStart[c] += work.columnStart[c - 1];
+  work.eventRows.resize(work.events.size());
   {
-    std::vector<uint32_t>& next = g_columnStart;  // advanced while scattering, then restored
-    for (uint64_t ev : g_events) g_eventRows[next[ev >> 32]++] = static_cast<uint32_t>(ev);
+    std::vector<uint32_t>& next = work.columnStart;  // advanced while scattering, then restored
+    for (uint64_t ev : work.events) work.eventRows[next[ev >> 32]++] = static_cast<uint32_t>(ev);
     for (std::size_t c = next.size() - 1; c > 0; --c) next[c] = next[c - 1];
     next[0] = 0;
   }
 
-  g_inside.assign(static_cast<std::size_t>(nrows), 0);
-  uint8_t* in = g_inside.data();
+  work.inside.assign(static_cast<std::size_t>(nrows), 0);
+  uint8_t* in = work.inside.data();
   int64_t insideRows = 0;
   int64_t total = 0;
   // Writing runs of inside rows pays while the runs are long; the runs of a column whose
@@ -265,18 +269,18 @@ int64_t fill_sparse(const Fill& f, int64_t crossings) {
   const bool byRuns = f.assign || !f.clear;
   bool runsKnown = false;
   for (int64_t c = 0; c < ncols; ++c) {
-    if (g_columnStart[c] != g_columnStart[c + 1]) runsKnown = false;
-    for (uint32_t k = g_columnStart[c]; k < g_columnStart[c + 1]; ++k) {
-      uint8_t& s = in[g_eventRows[k]];
+    if (work.columnStart[c] != work.columnStart[c + 1]) runsKnown = false;
+    for (uint32_t k = work.columnStart[c]; k < work.columnStart[c + 1]; ++k) {
+      uint8_t& s = in[work.eventRows[k]];
       s ^= 1;
       insideRows += s ? 1 : -1;
     }
     if (byRuns && !runsKnown) {
-      find_runs(in, nrows, g_runs);
+      find_runs(in, nrows, work.runs);
       runsKnown = true;
     }
-    const bool longRuns = byRuns && static_cast<int64_t>(g_runs.size()) * 32 <= nrows;
-    mark_column(f, f.imin + c, in, nrows, insideRows, longRuns ? &g_runs : nullptr);
+    const bool longRuns = byRuns && static_cast<int64_t>(work.runs.size()) * 32 <= nrows;
+    mark_column(f, f.imin + c, in, nrows, insideRows, longRuns ? &work.runs : nullptr);
     total += insideRows;
   }
   return total;
@@ -287,9 +291,10 @@ int64_t fill_sparse(const Fill& f, int64_t crossings) {
 int64_t fill_dense(const Fill& f, uint8_t* counts) {
   const int64_t nrows = f.jmax - f.jmin + 1;
   int64_t j0 = 1, i0 = 1, stride = f.ldj;
+  FillStorage& work = fill_storage();
   if (counts == nullptr) {
-    g_counts.resize(static_cast<std::size_t>(nrows * (f.imax - f.imin + 1)));
-    counts = g_counts.data();
+    work.counts.resize(static_cast<std::size_t>(nrows * (f.imax - f.imin + 1)));
+    counts = work.counts.data();
     j0 = f.jmin;
     i0 = f.imin;
     stride = nrows;
@@ -300,12 +305,12 @@ int64_t fill_dense(const Fill& f, uint8_t* counts) {
   };
   for (int64_t i = f.imin; i <= f.imax; ++i)
     std::memset(counts + offset(f.jmin, i), 0, static_cast<std::size_t>(nrows));
-  for (const FillEdge& e : g_edges)
+  for (const FillEdge& e : work.edges)
     edge_crossings(e, f.dx, f.dy, f.imin, f.imax,
                    [&](int64_t j, int64_t col) { ++counts[offset(j, col)]; });
 
-  g_inside.assign(static_cast<std::size_t>(nrows), 0);
-  uint8_t* in = g_inside.data();
+  work.inside.assign(static_cast<std::size_t>(nrows), 0);
+  uint8_t* in = work.inside.data();
   int64_t total = 0;
   for (int64_t i = f.imin; i <= f.imax; ++i) {
     const uint8_t* cnt = counts + offset(f.jmin, i);
@@ -317,7 +322,7 @@ int64_t fill_dense(const Fill& f, uint8_t* counts) {
     mark_column(f, i, in, nrows, insideRows, nullptr);
     total += insideRows;
   }
-  if (g_counts.capacity() > kKeptCounts) g_counts = {};
+  if (work.counts.capacity() > kKeptCounts) work.counts = {};
   return total;
 }
 
@@ -376,7 +381,8 @@ void fill(uint8_t* mark, uint8_t* crossings, int32_t* itarget, double* rtarget, 
   }
 
   // Edges that cross a scan line of the window.
-  g_edges.clear();
+  std::vector<FillEdge>& edges = fill_storage().edges;
+  edges.clear();
   int64_t crossingCount = 0;
   grid::walk_edges(n, pend, np, 1, [&](int64_t a, int64_t b) {
     const double x1 = x[a], y1 = y[a], x2 = x[b], y2 = y[b];
@@ -394,7 +400,7 @@ void fill(uint8_t* mark, uint8_t* crossings, int32_t* itarget, double* rtarget, 
       e.c = e.m * x1 - y1;
     }
     crossingCount += e.rowHi - e.rowLo;
-    g_edges.push_back(e);
+    edges.push_back(e);
   });
 
   f.ldj = ldj;
@@ -457,8 +463,6 @@ struct PointEdge {
   bool vertical;
 };
 
-std::vector<PointEdge>& g_pointEdges = lasting<std::vector<PointEdge>>();
-
 void points_inside(int32_t* flags, const double* px, const double* py, int32_t m, int32_t& count,
                    const double* x, const double* y, int32_t n, const int32_t* pend, int32_t np,
                    int tag) {
@@ -466,6 +470,8 @@ void points_inside(int32_t* flags, const double* px, const double* py, int32_t m
   if (m < 1) return;
   for (int32_t p = 0; p < m; ++p) flags[p] = 0;
   if (n < 1) return;
+  // Made at the first test and kept until the library is unloaded.
+  static std::vector<PointEdge>& edges = lasting<std::vector<PointEdge>>();
   double xb = x[0], yb = y[0];
   for (int32_t k = 1; k < n; ++k) {
     xb = std::min(xb, x[k]);
@@ -477,7 +483,7 @@ void points_inside(int32_t* flags, const double* px, const double* py, int32_t m
     if (!(yp >= yb && xp >= xb)) continue;
     if (!walked) {
       // The edges are the same for every point: walked once, on the first point tested.
-      g_pointEdges.clear();
+      edges.clear();
       grid::walk_edges(n, pend, np, tag, [&](int64_t a, int64_t b) {
         PointEdge e{};
         e.ylo = std::min(y[a], y[b]);
@@ -488,12 +494,12 @@ void points_inside(int32_t* flags, const double* px, const double* py, int32_t m
           e.m = (y[b] - y[a]) / (x[b] - x[a]);
           e.c = e.m * x[a] - y[a];
         }
-        g_pointEdges.push_back(e);
+        edges.push_back(e);
       });
       walked = true;
     }
     int32_t crossings = 0;
-    for (const PointEdge& e : g_pointEdges) {
+    for (const PointEdge& e : edges) {
       if (!(e.ylo < yp && e.yhi >= yp)) continue;
       const double xc = e.vertical ? e.x1 : (e.c + yp) / e.m;
       if (xc < xp) ++crossings;

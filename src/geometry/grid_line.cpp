@@ -36,7 +36,7 @@ constexpr int64_t kShortWalk = 64;
 [[noreturn]] void limit_exceeded(int32_t limit) {
   platform::console::write("SORRY - Exceeded limit of" + platform::format_i(limit, 9) +
                            " HX cells per HX polyline segment.  Contact " +
-                           messages::supportAddress + ".");
+                           messages::supportAddress() + ".");
   files::EXITS();
 }
 
@@ -44,7 +44,7 @@ constexpr int64_t kShortWalk = 64;
                                     std::string_view which) {
   platform::console::write(std::string(prefix) + " - " + std::string(routine) +
                            " - intersection point" + std::string(which) + " - contact " +
-                           messages::supportAddress);
+                           messages::supportAddress());
   files::EXITS();
 }
 

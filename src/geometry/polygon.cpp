@@ -69,7 +69,7 @@ struct Band {
 };
 
 // The smallest difference from the ray's line that the filter relies on.
-const double kBandGap = std::ldexp(1.0, -500);
+constexpr double kBandGap = 0x1p-500;  // 2^-500
 
 // Finds the band for the ray; false when the filter would not be exact for it.
 //
@@ -367,7 +367,7 @@ double ring_start_r(const double* py, std::size_t first, std::size_t last, doubl
 [[noreturn]] void parts_used_up(int tag) {
   files::should_not_be_here(
       "Invalid number of polygons in region sent to inside_polygon routine [" +
-          std::to_string(tag) + "] - contact " + messages::supportAddress,
+          std::to_string(tag) + "] - contact " + messages::supportAddress(),
       true);
 }
 

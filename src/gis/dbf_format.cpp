@@ -15,7 +15,7 @@ namespace {
 
 [[noreturn]] void range_failure(std::string_view tag) {
   files::should_not_be_here("Should not be here [" + std::string(tag) + "] - please contact " +
-                                messages::supportAddress + ".",
+                                messages::supportAddress() + ".",
                             true);
 }
 

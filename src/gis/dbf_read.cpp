@@ -27,10 +27,6 @@ constexpr unsigned char kTerminator = 13;
 constexpr unsigned char kDeleted = '*';
 constexpr unsigned char kEndOfData = 26;
 
-// Kept until the library is unloaded, so that a host's exit-time calls find them intact.
-std::string& g_record = lasting<std::string>();  // the fields of the current record
-std::string& g_built = lasting<std::string>();   // the line being built
-
 int32_t le_u16(const unsigned char* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8);
 }
@@ -133,27 +129,31 @@ bool dbfReadRecord(DbfState& d, bool& endFlag, MutableText line) {
   unsigned char lead = 0;
   record_bytes(d.dbfUnit, &lead, 1);
   const auto length = static_cast<std::size_t>(std::max(d.dbfRecordLength, 0));
-  g_record.resize(length);
+  // Made at the first read and kept until the library is unloaded, so that a host's exit-time
+  // calls find them intact.
+  static std::string& record = lasting<std::string>();  // the fields of the current record
+  static std::string& built = lasting<std::string>();   // the line being built
+  record.resize(length);
   if (lead == kDeleted) {
-    record_bytes(d.dbfUnit, g_record.data(), length);
+    record_bytes(d.dbfUnit, record.data(), length);
     return false;
   }
   if (lead == ' ' || lead == 0) {
     d.dbfRecordCount += 1;
-    record_bytes(d.dbfUnit, g_record.data(), length);
+    record_bytes(d.dbfUnit, record.data(), length);
     // No dBASE value holds a NUL: writers that pad or fill fields with NULs mean blanks.
-    std::replace(g_record.begin(), g_record.end(), '\0', ' ');
-    g_built.clear();
+    std::replace(record.begin(), record.end(), '\0', ' ');
+    built.clear();
     std::size_t at = 0;
     const int32_t fields = std::min(d.dbfNFields, kDbfFields);
     for (int32_t i = 0; i < fields; ++i) {
       const auto w = static_cast<std::size_t>(std::max(d.dbfFieldLength[i], 0));
-      append_field(g_built, std::string_view(g_record).substr(std::min(at, length), w),
+      append_field(built, std::string_view(record).substr(std::min(at, length), w),
                    d.dbfFieldType[i]);
       at += w;
-      if (i + 1 < fields) g_built += ',';
+      if (i + 1 < fields) built += ',';
     }
-    put(line, g_built);
+    put(line, built);
     return true;
   }
   if (lead == kEndOfData) {

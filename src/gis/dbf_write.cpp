@@ -25,22 +25,20 @@ bool write_all(int32_t unit, const std::string& bytes) {
   return platform::write_bytes(unit, bytes.data(), bytes.size()) == 0;
 }
 
-// The value buffers of the two record writers; reused from record to record. Kept
-// until the library is unloaded, so that a host's exit-time calls find them intact.
-std::array<std::string, kDbfFields>& g_values = lasting<std::array<std::string, kDbfFields>>();
-std::array<std::string, kDbfFields>& g_valuesLarge = lasting<std::array<std::string, kDbfFields>>();
-std::string& g_record = lasting<std::string>();
-
+// Writes the record of a data line, its values split into the caller's buffers. The buffers
+// of the record writers are reused from record to record: each is made at its first use and
+// kept until the library is unloaded, so that a host's exit-time calls find it intact.
 void write_record(const DbfState& state, std::string_view line, std::span<std::string> values,
                   std::string_view routine, std::string_view failure) {
   const auto n = static_cast<std::size_t>(std::clamp(state.dbfNFields, 0, kDbfFields));
   if (!dbf_split_values(line, static_cast<int32_t>(n), values))
     gisFatal(with_support("Should not be here [" + std::string(routine) + "] - please contact"),
              trimmed(cut(line, kDataLine)));
-  g_record.clear();
+  static std::string& record = lasting<std::string>();
+  record.clear();
   dbf_append_record(values.first(n), std::span<const int32_t>(state.dbfFieldLength.data(), n),
-                    std::span<const char>(state.dbfFieldType.data(), n), g_record);
-  if (state.dbfUnit < 1 || !write_all(state.dbfUnit, g_record)) gisFatal(failure);
+                    std::span<const char>(state.dbfFieldType.data(), n), record);
+  if (state.dbfUnit < 1 || !write_all(state.dbfUnit, record)) gisFatal(failure);
 }
 
 }  // namespace
@@ -93,12 +91,13 @@ void dbfWriteHeader(const GisOutputHeader& header, DbfState& state) {
 }
 
 void dbfdataline(const DbfState& state, std::string_view line) {
-  write_record(state, line, g_values, "dbfdataline", "ERROR 0417 - Writing .dbf record.");
+  static auto& values = lasting<std::array<std::string, kDbfFields>>();
+  write_record(state, line, values, "dbfdataline", "ERROR 0417 - Writing .dbf record.");
 }
 
 void dbfdatalinelarge(const DbfState& state, std::string_view line) {
-  write_record(state, line, g_valuesLarge, "dbfdatalinelarge",
-               "ERROR 0417 - Writing large .dbf record.");
+  static auto& values = lasting<std::array<std::string, kDbfFields>>();
+  write_record(state, line, values, "dbfdatalinelarge", "ERROR 0417 - Writing large .dbf record.");
 }
 
 void dbfFinish(DbfState& state) {

@@ -11,21 +11,26 @@ namespace vq2::gis {
 
 namespace {
 
-// Texts given back by batches that ended, with their memory. Kept until the library is
-// unloaded, so that a host's exit-time calls find them intact.
-std::vector<std::string>& g_spare = lasting<std::vector<std::string>>();
+// Texts given back by batches that ended, with their memory. Made at its first use and kept
+// until the library is unloaded, so that a host's exit-time calls find them intact.
+std::vector<std::string>& spare_texts() {
+  static std::vector<std::string>& texts = lasting<std::vector<std::string>>();
+  return texts;
+}
 constexpr std::size_t kMaxSpare = 8;
 
 std::string take_spare() {
-  if (g_spare.empty()) return {};
-  std::string s = std::move(g_spare.back());
-  g_spare.pop_back();
+  std::vector<std::string>& spare = spare_texts();
+  if (spare.empty()) return {};
+  std::string s = std::move(spare.back());
+  spare.pop_back();
   s.clear();
   return s;
 }
 
 void give_back(std::string& s) {
-  if (g_spare.size() < kMaxSpare) g_spare.push_back(std::move(s));
+  std::vector<std::string>& spare = spare_texts();
+  if (spare.size() < kMaxSpare) spare.push_back(std::move(s));
 }
 
 }  // namespace

@@ -32,11 +32,13 @@ constexpr std::string_view kDefaultCoordSys =
     "CoordSys NonEarth Units \"m\" Bounds(-9999999, -9999999) (9999999, 9999999)";
 
 // Work line of the .mif readers, the value lines of the coordinate reads and the scratch
-// record of the region reader's look-ahead. The strings are kept until the library is
-// unloaded, so that a host's exit-time calls find them intact.
+// record of the region reader's look-ahead. The value line is made at its first use and kept
+// until the library is unloaded, so that a host's exit-time calls find it intact.
 Text<kGisLine> g_line;
-std::string& g_values = lasting<std::string>();
-std::string& g_continuation = lasting<std::string>();  // a line joined on to a .mid record
+std::string& value_line() {
+  static std::string& line = lasting<std::string>();
+  return line;
+}
 gisO_ g_scratch;
 
 // ---- Object keywords ----------------------------------------------------------------------
@@ -268,11 +270,12 @@ bool plain_values(std::string_view line, std::span<double> v, std::size_t& got) 
 }
 
 void read_values(int32_t unit, std::span<double> v) {
+  std::string& line = value_line();
   std::size_t got = 0;
   while (got < v.size()) {
-    next_line(unit, g_values);
-    if (v.size() <= 4 && plain_values(g_values, v, got)) continue;
-    platform::ListReader r(g_values);
+    next_line(unit, line);
+    if (v.size() <= 4 && plain_values(line, v, got)) continue;
+    platform::ListReader r(line);
     while (got < v.size() && !r.at_end())
       if (!r.read(v[got++])) corrupt();
   }
@@ -309,7 +312,8 @@ int32_t count_from_text(std::string_view text) {
 }
 
 void skip_lines(int32_t unit, int64_t count) {
-  for (int64_t i = 0; i < count; ++i) next_line(unit, g_values);
+  std::string& line = value_line();
+  for (int64_t i = 0; i < count; ++i) next_line(unit, line);
 }
 
 // The points of a PLINE section: all of them, or only the first with the rest passed over.
@@ -461,9 +465,10 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& o, std::span<double> x
     n = count;
     read_section(unit, count, x, y, limit, readAll);
   } else if (o.isPlineMultiple) {
-    next_line(unit, g_values);
-    put(rest, g_values);
-    const int32_t count = count_from_text(g_values);
+    std::string& line = value_line();
+    next_line(unit, line);
+    put(rest, line);
+    const int32_t count = count_from_text(line);
     n = count;
     read_section(unit, count, x, y, limit, readAll);
   } else if (o.isRegion) {
@@ -472,10 +477,11 @@ bool mifReadObject(int32_t unit, MutableText rest, gisO_& o, std::span<double> x
           with_support("Should not be here [mifReadObject] - please contact"));
     int64_t total = 0;  // n while the rings are read
     int32_t start = 1;  // first entry of the ring
+    std::string& line = value_line();
     for (int32_t j = 1; j <= o.nr; ++j) {
-      next_line(unit, g_values);
-      put(rest, g_values);
-      const int32_t c = count_from_text(g_values);
+      next_line(unit, line);
+      put(rest, line);
+      const int32_t c = count_from_text(line);
       total += static_cast<int64_t>(c) + 1;
       if (readAll) {
         mifCheckNodes(total, limit);
@@ -521,14 +527,17 @@ int mifReadMidRecord(int32_t unit, std::string& record, std::size_t keep) {
   int rc = platform::read_line(unit, record);
   if (rc != kOk) return rc;
   auto quotes = std::count(record.begin(), record.end(), '"');
+  // A line joined on to the record; made at the first use and kept until the library is
+  // unloaded.
+  static std::string& continuation = lasting<std::string>();
   while (quotes % 2 != 0) {
-    rc = platform::read_line(unit, g_continuation);
+    rc = platform::read_line(unit, continuation);
     if (rc == kEnd) return kMidOpenQuote;
     if (rc != kOk) return rc;
-    quotes += std::count(g_continuation.begin(), g_continuation.end(), '"');
+    quotes += std::count(continuation.begin(), continuation.end(), '"');
     if (record.size() < keep) {
       record += ' ';
-      record += g_continuation;
+      record += continuation;
     }
   }
   return kOk;
@@ -539,13 +548,14 @@ void mifCheckMidRecords(int32_t midUnit, int64_t objects) {
   const int64_t position = platform::unit_position(midUnit);
   platform::rewind_unit(midUnit);
   int64_t read = 0, records = 0;
+  std::string& line = value_line();
   // A record that cannot be read ends the count; the record reads report it. A record of
   // several lines holds a quote, so its first line tells whether it is blank.
   while (!platform::at_end(midUnit)) {
-    const int rc = mifReadMidRecord(midUnit, g_values, 0);
+    const int rc = mifReadMidRecord(midUnit, line, 0);
     if (rc != kOk && rc != kMidOpenQuote) break;
     ++read;
-    if (!is_blank(g_values)) records = read;
+    if (!is_blank(line)) records = read;
   }
   platform::seek_unit(midUnit, position);
   if (records <= objects) return;

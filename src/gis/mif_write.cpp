@@ -42,7 +42,7 @@ void mifWriteHeader(const GisOutputHeader& header, int32_t unit) {
   }
   const MifColumns columns{header.gisOutColumns, header.gisOutWidth, names, types};
   LineBatch out(unit);
-  mif_header_lines(outputMifCoordSys, columns, out);
+  mif_header_lines(outputMifCoordSys(), columns, out);
   if (out.flush() != 0) gisFatal("ERROR 0439 - Writing .mif file header.");
 }
 

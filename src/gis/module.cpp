@@ -35,12 +35,12 @@ void gisInitialise(int32_t logUnit, std::string_view simulationName, std::string
     layer.layerEOF = false;
     layer.layerIsOutput = false;
   }
-  refMifCoordSys.clear();
-  refPrjLine.clear();
+  refMifCoordSys().clear();
+  refPrjLine().clear();
   projectionIsError = false;
   checkMifSaveDate = false;
   saveDateIsError = false;
-  mifTableExt = ".tab";
+  mifTableExt() = ".tab";
   gisOpenWorkspace(simulationName, workspaceBase, indexBase);
   trackedLayers.trackedCount = 0;
   for (auto& path : trackedLayers.trackedPath) blank_text(path);
@@ -86,7 +86,7 @@ void gisFatal(std::string_view line1, std::string_view line2, std::string_view l
 std::string with_support(std::string_view text) {
   std::string s(text);
   s += ' ';
-  s += messages::supportAddress;
+  s += messages::supportAddress();
   s += '.';
   return s;
 }

@@ -50,10 +50,10 @@ void OpenmifFile(std::string_view file, int32_t& mifUnit, int32_t& midUnit, std:
     if (!attributeOnly) {
       if (mif_or_mid(base)) base = without_extension(base);
       files::OPENFREE(mifUnit, kind, base + ".mif", 80);
-      if (input && !is_blank(refMifCoordSys)) {
+      if (input && !is_blank(refMifCoordSys())) {
         const std::string line = mifCleanCoordSys(mifFindCoordSysLine(mifUnit));
         platform::rewind_unit(mifUnit);
-        if (trimmed(line) != trimmed(refMifCoordSys)) {
+        if (trimmed(line) != trimmed(refMifCoordSys())) {
           if (projectionIsError) {
             messages::set_line(1,
                                "ERROR 0305 - Projection of .mif file is different to that "
@@ -75,7 +75,7 @@ void OpenmifFile(std::string_view file, int32_t& mifUnit, int32_t& midUnit, std:
     }
     files::OPENFREE(midUnit, kind, base, 80);
     if (!(input && checkMifSaveDate && check)) return;
-    const std::string table = without_extension(base) + std::string(trimmed(mifTableExt));
+    const std::string table = without_extension(base) + std::string(trimmed(mifTableExt()));
     if (files::CHECKSAVEDATE(base, table, mifUnit, midUnit, saveDateIsError, gisLogUnit)) return;
   }
 }
@@ -109,14 +109,14 @@ bool OpenshpFile(std::string_view file, std::string_view letter, int32_t& dbfUni
       files::should_not_be_here(with_support("Should not be here [OpenshpFileO] - please contact"));
     }
     const std::string prjName = without_extension(name) + ".prj";
-    if (input && !is_blank(refPrjLine) && platform::file_exists(prjName)) {
+    if (input && !is_blank(refPrjLine()) && platform::file_exists(prjName)) {
       files::OPENFREE(shp.prjUnit, "I ", prjName, 1);
       Text<kGisLine> line;
       if (platform::read_line(shp.prjUnit, text_span(line)) != platform::kOk)
         gisFatal("ERROR 0420 - Could not read projection line in .prj file.");
       files::CLOSER(shp.prjUnit);
       const std::string normal = text::TRIMF(prjNormaliseLine(text_view(line)));
-      if (trimmed(normal) != trimmed(refPrjLine)) {
+      if (trimmed(normal) != trimmed(refPrjLine())) {
         if (projectionIsError)
           gisFatal(
               "ERROR 0305 - Projection of .shp file is different to that specified by the SHP "

@@ -20,10 +20,6 @@ namespace vq2::gis {
 
 namespace {
 
-// Kept until the library is unloaded, so that a host's exit-time calls find them intact.
-std::string& g_count_line = lasting<std::string>();  // records passed over by gisNumberRecords
-std::string& g_record = lasting<std::string>();      // the .mid record being read
-
 constexpr double kDegreesPerRadian = 57.295779513082320876798154814105;
 
 double direction(double dx, double dy) { return std::atan2(dy, dx) * kDegreesPerRadian; }
@@ -166,10 +162,12 @@ int32_t gisNumberRecords(int32_t gisID) {
   if (layer.layerKind != kMifLayer) bad_layer_kind("gisNumberRecords");
   const int32_t unit = layer.header.midUnit;
   platform::rewind_unit(unit);
+  // The records passed over; made at the first count and kept until the library is unloaded.
+  static std::string& passed = lasting<std::string>();
   int32_t count = 0;
   while (!platform::at_end(unit)) {
     // A last record left inside a quoted value counts; reading it ends the run.
-    const int rc = mifReadMidRecord(unit, g_count_line, 0);
+    const int rc = mifReadMidRecord(unit, passed, 0);
     if (rc != platform::kOk && rc != kMidOpenQuote) {
       // The file service's own failure ends the run.
       platform::console::write(platform::status_text(rc));
@@ -286,7 +284,9 @@ bool gisReadRecord(int32_t gisID, const gisO_& object, MutableText line) {
   if (layer.layerKind == kMifLayer) {
     const int32_t unit = layer.header.midUnit;
     MifPass& pass = layer.mifPass;
-    const int rc = mifReadMidRecord(unit, g_record, line.size());
+    // The .mid record being read; made at the first read and kept until the library is unloaded.
+    static std::string& record = lasting<std::string>();
+    const int rc = mifReadMidRecord(unit, record, line.size());
     if (rc != platform::kOk) {
       const std::string failed = "ERROR 0254 - Failed to read object attribute data record for a " +
                                  std::string(trimmed(text_view(object.typeName))) +
@@ -296,7 +296,7 @@ bool gisReadRecord(int32_t gisID, const gisO_& object, MutableText line) {
                            platform::unit_name(unit) + " ends inside a quoted value.");
     }
     pass.records += 1;
-    put(line, g_record);
+    put(line, record);
     // The .mif ends the layer; only a layer without one ends with its records. A .mid that
     // ends first thus leaves the next object to fail on its missing record instead of
     // ending the layer before it.

@@ -34,9 +34,12 @@ using platform::kOk;
 
 constexpr int32_t kShapeLimitShown = kMaxParts;  // the limit named in ERROR 0421 and 0422
 
-// The bytes of the current read; kept until the library is unloaded, so that a host's
-// exit-time calls find them intact.
-std::vector<unsigned char>& g_bytes = lasting<std::vector<unsigned char>>();
+// The bytes of the current read; made at the first read and kept until the library is
+// unloaded, so that a host's exit-time calls find them intact.
+std::vector<unsigned char>& record_bytes() {
+  static std::vector<unsigned char>& bytes = lasting<std::vector<unsigned char>>();
+  return bytes;
+}
 
 template <class T>
 T decode(const unsigned char* p, ByteOrder order) {
@@ -52,16 +55,17 @@ double f64(const unsigned char* p, ByteOrder order) { return decode<double>(p, o
 
 bool indexed(const ShpState& s) { return s.shxUnitBE > 0; }
 
-// Reads words 4-byte words of the .shp into g_bytes: with an index by direct access at the
+// Reads words 4-byte words of the .shp into record_bytes(): with an index by direct access at the
 // read position (which then advances), else at the stream position. Returns the status.
 int read_words(ShpState& s, int64_t words) {
   const int64_t bytes = words * 4;
   if (words < 0 || bytes > std::numeric_limits<int32_t>::max()) return platform::kBadArgument;
-  g_bytes.resize(static_cast<std::size_t>(bytes));
-  if (!indexed(s)) return platform::read_bytes(s.shpUnitLE, g_bytes.data(), g_bytes.size());
+  std::vector<unsigned char>& buffer = record_bytes();
+  buffer.resize(static_cast<std::size_t>(bytes));
+  if (!indexed(s)) return platform::read_bytes(s.shpUnitLE, buffer.data(), buffer.size());
   if (s.shpReadPos < 1 || s.shpReadPos > std::numeric_limits<int32_t>::max() - words)
     return platform::kBadArgument;
-  const int rc = platform::read_direct(s.shpUnitLE, s.shpReadPos, g_bytes.data(), g_bytes.size());
+  const int rc = platform::read_direct(s.shpUnitLE, s.shpReadPos, buffer.data(), buffer.size());
   s.shpReadPos += static_cast<int32_t>(words);
   return rc;
 }
@@ -112,7 +116,7 @@ void check_not_cut(int rc, int32_t unit, int32_t lengthWords) {
 int32_t box_and_count(ShpState& s) {
   const int rc = read_words(s, 9);
   if (rc != kOk) type_fail(rc, s);
-  const int32_t count = i32(g_bytes.data() + 32, ByteOrder::Little);
+  const int32_t count = i32(record_bytes().data() + 32, ByteOrder::Little);
   if (count < 0) type_fail(platform::kBadRecord, s);  // a negative count is no record
   return count;
 }
@@ -122,7 +126,7 @@ void read_points(ShpState& s, int64_t count, double* x, double* y) {
   if (count <= 0) return;
   const int rc = read_words(s, 4 * count);
   if (rc != kOk) coordinate_fail(rc, s);
-  const unsigned char* p = g_bytes.data();
+  const unsigned char* p = record_bytes().data();
   for (int64_t i = 0; i < count; ++i, p += 16) {
     x[i] = f64(p, ByteOrder::Little);
     y[i] = f64(p + 8, ByteOrder::Little);
@@ -198,7 +202,7 @@ bool shpObjectType(ShpState& s, gisO_& o) {
   }
   const int rc = read_words(s, 3);
   if (rc != kOk) type_fail(rc, s);
-  const int32_t shapeType = i32(g_bytes.data() + 8, platform::unit_byte_order(s.shpUnitLE));
+  const int32_t shapeType = i32(record_bytes().data() + 8, platform::unit_byte_order(s.shpUnitLE));
   s.shpRecordType = shapeType;
   o.nr = 0;
   switch (shapeType) {
@@ -217,7 +221,7 @@ bool shpObjectType(ShpState& s, gisO_& o) {
                  text::AINTEGER(kShapeLimitShown));
       const int rc2 = read_words(s, static_cast<int64_t>(o.ns) + 1);
       if (rc2 != kOk) type_fail(rc2, s);
-      const unsigned char* p = g_bytes.data();
+      const unsigned char* p = record_bytes().data();
       const int32_t points = i32(p, ByteOrder::Little);
       for (int32_t k = 0; k < o.ns; ++k) o.ir[k] = i32(p + 4 * (k + 1), ByteOrder::Little);
       o.ir[o.ns] = points;
@@ -278,7 +282,7 @@ bool shpReadObject(ShpState& s, gisO_& o, std::span<double> x, std::span<double>
     case 5: {
       int rc = read_words(s, 1);
       if (rc != kOk) coordinate_fail(rc, s);
-      const int32_t points = i32(g_bytes.data(), ByteOrder::Little);
+      const int32_t points = i32(record_bytes().data(), ByteOrder::Little);
       if (points < 0) coordinate_fail(platform::kBadRecord, s);
       n = points;
       const int32_t nr = o.nr;  // 0 to kMaxParts - 1 from the type read
@@ -287,7 +291,8 @@ bool shpReadObject(ShpState& s, gisO_& o, std::span<double> x, std::span<double>
             with_support("Should not be here [shpReadObject].  Please contact"));
       rc = read_words(s, nr);
       if (rc != kOk) coordinate_fail(rc, s);
-      for (int32_t k = 0; k < nr; ++k) o.ir[k] = i32(g_bytes.data() + 4 * k, ByteOrder::Little);
+      const unsigned char* starts = record_bytes().data();
+      for (int32_t k = 0; k < nr; ++k) o.ir[k] = i32(starts + 4 * k, ByteOrder::Little);
       o.ir[nr] = points;
       if (!readAll) {
         int64_t total = 0;

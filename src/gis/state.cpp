@@ -6,14 +6,29 @@ namespace vq2::gis {
 int32_t gisLogUnit;
 int32_t ignoredObjectLevel;
 bool ignoredObjectIsError;
-std::string& mifTableExt = lasting<std::string>();
-std::string& refMifCoordSys = lasting<std::string>();
-std::string& refPrjLine = lasting<std::string>();
+std::string& mifTableExt() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
+std::string& refMifCoordSys() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
+std::string& refPrjLine() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
 bool projectionIsError;
 bool checkMifSaveDate;
 bool saveDateIsError;
-std::string& outputMifCoordSys = lasting<std::string>();
-std::string& outputPrjText = lasting<std::string>();
+std::string& outputMifCoordSys() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
+std::string& outputPrjText() {
+  static std::string& text = lasting<std::string>();
+  return text;
+}
 
 std::array<Text<kGisLine>, kMessageLines> gisMessageLine;
 

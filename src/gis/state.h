@@ -11,8 +11,9 @@
 // Conventions:
 // - A "text of N" is a Text<N>, blank-padded, handled with text_view, assign_text and
 //   blank_text below. Settings the host may set are std::string without trailing blanks,
-//   kept until the library is unloaded (lasting: a host's exit-time code may call the library
-//   while the process ends).
+//   reached through accessors: each is made at its first use and kept until the library is
+//   unloaded (lasting: a host may call the library from its own static initialisers, which
+//   can run before the library's, and from its exit-time code).
 // - Arrays are 0-based: entry k of a list (k from 1) is element [k - 1]; slot gisID is
 //   layers[gisID - 1], sub-file s is shp[s - 1] / dbf[s - 1], part k of an object is
 //   ir[k - 1], vertex i is vertexX[i - 1].
@@ -71,17 +72,17 @@ inline void blank_text(Text<N>& t) noexcept {
 // nothing in the library assigns them). The host may change them through the settings table
 // after gisInitialise.
 
-extern int32_t gisLogUnit;           // unit of the GIS log; used when 1 or more
-extern int32_t ignoredObjectLevel;   // 0 none; >0 RECT, ROUNDRECT, ELLIPSE, ARC; >1 also TEXT, NONE
-extern bool ignoredObjectIsError;    // report ignored objects as ERROR 0323 (and end the run)
-extern std::string& mifTableExt;     // text of 8: table extension of the save-date check
-extern std::string& refMifCoordSys;  // text of 1000: reference CoordSys, in mifCleanCoordSys form
-extern std::string& refPrjLine;      // text of 1000: reference .prj line, upper case, left-adjusted
-extern bool projectionIsError;       // projection mismatch is ERROR 0305, else WARNING 0305
-extern bool checkMifSaveDate;        // run the save-date check on input .mif layers
-extern bool saveDateIsError;         // error mode of the save-date check
-extern std::string& outputMifCoordSys;  // text of 1000: CoordSys line of every output .mif
-extern std::string& outputPrjText;      // text of 1000: .prj text of every output shapefile
+extern int32_t gisLogUnit;          // unit of the GIS log; used when 1 or more
+extern int32_t ignoredObjectLevel;  // 0 none; >0 RECT, ROUNDRECT, ELLIPSE, ARC; >1 also TEXT, NONE
+extern bool ignoredObjectIsError;   // report ignored objects as ERROR 0323 (and end the run)
+std::string& mifTableExt();         // text of 8: table extension of the save-date check
+std::string& refMifCoordSys();      // text of 1000: reference CoordSys, in mifCleanCoordSys form
+std::string& refPrjLine();          // text of 1000: reference .prj line, upper case, left-adjusted
+extern bool projectionIsError;      // projection mismatch is ERROR 0305, else WARNING 0305
+extern bool checkMifSaveDate;       // run the save-date check on input .mif layers
+extern bool saveDateIsError;        // error mode of the save-date check
+std::string& outputMifCoordSys();   // text of 1000: CoordSys line of every output .mif
+std::string& outputPrjText();       // text of 1000: .prj text of every output shapefile
 
 inline constexpr std::size_t kMifTableExtLength = 8;
 

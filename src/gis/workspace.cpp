@@ -21,11 +21,17 @@ namespace {
 
 constexpr int32_t kTextRecord = 80;
 
-// The side outputs given up after a failed write or close; kept until the library is unloaded,
-// so that a host's exit-time calls find them intact.
-std::vector<int32_t>& g_givenUp = lasting<std::vector<int32_t>>();
+// The side outputs given up after a failed write or close; made at their first use and kept
+// until the library is unloaded, so that a host's exit-time calls find them intact.
+std::vector<int32_t>& given_up_units() {
+  static std::vector<int32_t>& units = lasting<std::vector<int32_t>>();
+  return units;
+}
 
-bool given_up(int32_t unit) { return std::ranges::find(g_givenUp, unit) != g_givenUp.end(); }
+bool given_up(int32_t unit) {
+  const std::vector<int32_t>& units = given_up_units();
+  return std::ranges::find(units, unit) != units.end();
+}
 
 // The report of a side output that cannot be written, on the console and in the GIS log.
 void report_side_failure(std::string_view name, int status) {
@@ -45,7 +51,7 @@ void close_side_output(int32_t& unit) {
   const std::string name = platform::unit_name(u);
   const int status = files::CLOSER(unit);
   if (status != platform::kOk && !given_up(u)) report_side_failure(name, status);
-  std::erase(g_givenUp, u);
+  std::erase(given_up_units(), u);
 }
 
 // The workspace line of a new input entry: a table to open when the layer is a .mif/.mid
@@ -73,7 +79,7 @@ bool side_output_usable(int32_t unit) { return unit >= 1 && !given_up(unit); }
 
 void side_output_status(int32_t unit, int status) {
   if (status == platform::kOk || given_up(unit)) return;
-  g_givenUp.push_back(unit);
+  given_up_units().push_back(unit);
   platform::discard_output(unit);
   report_side_failure(platform::unit_name(unit), status);
 }
@@ -85,7 +91,7 @@ std::string corrected_path(std::string_view path) {
 
 void gisOpenWorkspace(std::string_view simulationName, std::string_view workspaceBase,
                       std::string_view indexBase) {
-  g_givenUp.clear();
+  given_up_units().clear();
   if (!is_blank(workspaceBase)) {
     const std::string base(trimmed(workspaceBase));
     files::OPENFREE(worUnit, "O ", base + ".wor", kTextRecord);

@@ -108,9 +108,9 @@ struct MidRecord {
   Text<24> typeName;
   bool large = false;
 };
-std::array<MidRecord, kMaxLayers> g_midRecords = [] {
-  std::array<MidRecord, kMaxLayers> records;
-  for (MidRecord& r : records) blank_text(r.typeName);
+constinit std::array<MidRecord, kMaxLayers> g_midRecords = [] {
+  std::array<MidRecord, kMaxLayers> records{};
+  for (MidRecord& r : records) r.typeName.fill(' ');
   return records;
 }();
 
@@ -187,7 +187,7 @@ void gisWriteHeader(int32_t gisID) {
     }
     if (shp.shpUnitLE < 1) continue;
     if (shp.prjUnit > 0) {
-      const bool written = platform::write_text(shp.prjUnit, trimmed(outputPrjText)) == 0;
+      const bool written = platform::write_text(shp.prjUnit, trimmed(outputPrjText())) == 0;
       if (files::CLOSER(shp.prjUnit) != 0 || !written) gisFatal(kShpHeaderError);
     }
     shpWriteHeader(shp, shp.shpUnitLE, shp.shpUnitBE);

@@ -24,7 +24,7 @@ void internal_failure(const char* what) noexcept {
     std::string line = "Should not be here [internal: ";
     line += what;
     line += "] - please contact ";
-    line += messages::supportAddress;
+    line += messages::supportAddress();
     line += '.';
     files::should_not_be_here(line, true);
   } catch (...) {

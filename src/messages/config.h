@@ -1,5 +1,6 @@
-// Addresses shown in the library's messages. Both are kept until the library is unloaded
-// (lasting): a host's exit-time code may call the library while the process ends.
+// Addresses shown in the library's messages. Each is made at its first use and kept until the
+// library is unloaded (lasting): a host may call the library from its own static initialisers,
+// which can run before the library's, and from its exit-time code while the process ends.
 #pragma once
 
 #include <string>
@@ -7,9 +8,9 @@
 namespace vq2::messages {
 
 // Ends the requests to contact support ("... please contact" followed by it).
-extern std::string& supportAddress;
+std::string& supportAddress();
 
 // Documentation base address; a message link is this, then the message page.
-extern std::string& wikiBaseAddress;
+std::string& wikiBaseAddress();
 
 }  // namespace vq2::messages

@@ -105,7 +105,7 @@ void set_wiki_link() {
     set_member(r.msgWikiLink, "");
     return;
   }
-  set_member(r.msgWikiLink, wikiBaseAddress + "index.php?title=ORVANE_Message_" +
+  set_member(r.msgWikiLink, wikiBaseAddress() + "index.php?title=ORVANE_Message_" +
                                 text::AINTEGERPREC0(r.msgNumber, 4));
 }
 
@@ -506,7 +506,7 @@ void readMessagesCsv(int32_t unit) {
     double y0 = rec().msgY0;
     if (!ok) {
       set_line(1, "WARNING 0300 - Problem with reading messages.csv file - please contact " +
-                      supportAddress + ".");
+                      supportAddress() + ".");
       set_line(2, std::string(15, ' ') +
                       "Some or all non-spatial messages may not appear in _messages GIS layer.");
       DMESSAGEXY(1, x0, y0);

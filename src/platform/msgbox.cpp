@@ -10,9 +10,12 @@ namespace vq2::platform {
 
 namespace {
 
-// The scripted answerer, when one is set; kept until the library is unloaded, so that a host's
-// exit-time calls find it intact.
-BoxAnswerer& g_answerer = lasting<BoxAnswerer>();
+// The scripted answerer, when one is set; made at its first use and kept until the library is
+// unloaded, so that a host's calls from its static initialisers and exit-time code find it.
+BoxAnswerer& scripted_answerer() {
+  static BoxAnswerer& answerer = lasting<BoxAnswerer>();
+  return answerer;
+}
 
 struct ButtonSet {
   BoxButtons buttons;
@@ -95,10 +98,11 @@ BoxAnswer console_box(std::string_view text, std::string_view caption, BoxButton
 
 BoxAnswer message_box(std::string_view text, std::string_view caption, BoxButtons buttons,
                       BoxIcon icon) {
-  if (g_answerer) return g_answerer(text, caption, buttons, icon);
+  if (const BoxAnswerer& answerer = scripted_answerer())
+    return answerer(text, caption, buttons, icon);
   return console_box(text, caption, buttons, icon);
 }
 
-void set_box_answerer(BoxAnswerer answerer) { g_answerer = std::move(answerer); }
+void set_box_answerer(BoxAnswerer answerer) { scripted_answerer() = std::move(answerer); }
 
 }  // namespace vq2::platform

@@ -73,4 +73,14 @@ std::string normalised(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
+std::string resolved_path(std::string_view name) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(posix_path(name), ec);
+  if (ec) return {};
+  std::string r = std::filesystem::weakly_canonical(p, ec).string();
+  if (ec) return {};
+  if (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
 }  // namespace vq2::platform

@@ -26,6 +26,14 @@ std::string existing_path(std::string_view name);
 // its text; the path itself when the working folder cannot be read.
 std::string normalised(const std::string& path);
 
+// The full path of a name as the file system resolves it: made absolute against the working
+// folder, its longest leading part that exists replaced by its real path (symbolic links
+// followed, so that a ".." after a link goes where the file system goes), then its remaining
+// steps cleaned of "." and ".." by their text; no trailing separator. resolved_path(".") is the
+// real path of the working folder. Empty when the file system cannot tell (the working folder
+// or a folder of the existing part cannot be read).
+std::string resolved_path(std::string_view name);
+
 // True when the two texts are equal with ASCII letter case ignored.
 bool same_ignoring_case(std::string_view a, std::string_view b);
 

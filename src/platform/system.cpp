@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/names.h"
 #include "platform/units.h"
 #include "text/fixed.h"
 
@@ -79,16 +80,16 @@ bool matches_base(std::string_view name, std::string_view base) {
          (name.size() == base.size() || name[base.size()] == '.');
 }
 
-// True when the target exists and is one of the kept files, whatever name it has there.
-bool is_kept(const fs::path& target, const FileIdentities& keep) {
+// True when the target exists and is one of the kept files: the same path and the same file.
+bool is_kept(const fs::path& target, const KeptFiles& keep) {
   struct stat st {};
-  return !keep.empty() && ::stat(target.c_str(), &st) == 0 &&
-         keep.contains({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+  if (keep.empty() || ::stat(target.c_str(), &st) != 0) return false;
+  return keep.contains({normalised(target.string()),
+                        {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}});
 }
 }  // namespace
 
-bool copy_files(std::string_view source, std::string_view target_folder,
-                const FileIdentities& keep) {
+bool copy_files(std::string_view source, std::string_view target_folder, const KeptFiles& keep) {
   const fs::path src(posix_path(source));
   const fs::path dst(posix_path(target_folder));
   std::error_code ec;

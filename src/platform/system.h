@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,14 +40,25 @@ double uniform_random();
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool make_folders(std::string_view folder);
 
+// A file that copies must not replace: its normalised full path (normalised(posix_path(name)))
+// and its identity, taken when it was opened.
+struct KeptFile {
+  std::string path;
+  FileIdentity identity;
+  friend auto operator<=>(const KeptFile&, const KeptFile&) = default;
+};
+using KeptFiles = std::set<KeptFile>;
+
 // Copies a file into a folder (keeping its name), replacing a file of that name there.
 // source may end in the wildcard pattern "base.*": then every file of the source folder
 // named base or base.<anything>, letter case ignored, is copied. True when everything matched
 // was copied (no match copies nothing and is not a failure); false when the source folder
 // cannot be read or a copy fails. A source open here is copied with its buffered output.
-// A target that exists and is one of the kept files is passed over: it is not written, and
-// that is not a failure.
+// A target that exists and is one of the kept files, by its normalised full path and its
+// identity both, is passed over: it is not written, and that is not a failure. A file that
+// has a kept file's identity under another path (a link, or a file that took over the
+// identity of a deleted one) is written.
 bool copy_files(std::string_view source, std::string_view target_folder,
-                const FileIdentities& keep = {});
+                const KeptFiles& keep = {});
 
 }  // namespace vq2::platform

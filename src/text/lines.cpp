@@ -14,7 +14,7 @@
 
 namespace vq2::text {
 
-VariableTable variableTable;
+constinit VariableTable variableTable{};
 
 namespace {
 
@@ -175,10 +175,6 @@ bool overlaps(MutableText a, MutableText b) {
   return before(a.data(), b.data() + b.size()) && before(b.data(), a.data() + a.size());
 }
 
-// Reused between calls: the contents of the line being read. Kept until the library is
-// unloaded, so that a host's exit-time calls find it intact.
-std::string& g_read = lasting<std::string>();
-
 }  // namespace
 
 bool add_variable(std::string_view name, std::string_view value) {
@@ -200,18 +196,21 @@ void clear_variables() {
 void SS256(char* out, std::string_view s) { put(out, 256, cut(trimmed(s), 256)); }
 
 bool READLINE(int32_t unit, MutableText line) {
-  const int status = platform::read_line(unit, g_read);
+  // Reused between calls: the contents of the line being read. Made at the first call and
+  // kept until the library is unloaded, so that a host's exit-time calls find it intact.
+  static std::string& text = lasting<std::string>();
+  const int status = platform::read_line(unit, text);
   if (status != platform::kOk) {
     const std::string number = platform::format_i(unit, 5);
     if (status == platform::kEnd)
       fail("ERROR 0202 - End-of-file encountered reading text line from file unit number" + number);
     fail("ERROR 0201 - Reading text line from file unit number" + number);
   }
-  if (g_read.size() > line.size()) g_read.resize(line.size());
-  if (g_read.size() > kLineLength) g_read.resize(kLineLength);
-  std::erase(g_read, '\t');
-  const bool comment = comment_line(g_read, line.size());
-  put(line, g_read);
+  if (text.size() > line.size()) text.resize(line.size());
+  if (text.size() > kLineLength) text.resize(kLineLength);
+  std::erase(text, '\t');
+  const bool comment = comment_line(text, line.size());
+  put(line, text);
   return !comment;
 }
 

@@ -81,8 +81,8 @@ TEST(Exits, WindowForm) {
       "Simulation Window";
   const auto ok = run_child([] {
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     script_boxes({BoxAnswer::Ok});
     EXITS();
   });
@@ -93,8 +93,8 @@ TEST(Exits, WindowForm) {
   const auto none = run_child(
       [] {
         windowMode = true;
-        programName = "Tool";
-        simulationName = "run1";
+        programName() = "Tool";
+        simulationName() = "run1";
         script_boxes({});
         EXITS();
       },
@@ -179,8 +179,8 @@ TEST(Pauses, WindowForm) {
     return run_child(
         [answers] {
           windowMode = true;
-          programName = "Tool";
-          simulationName = "run1";
+          programName() = "Tool";
+          simulationName() = "run1";
           promptOnExit = false;
           script_boxes(answers);
           PAUSES();

@@ -115,8 +115,8 @@ TEST(OpenFile, MissingInputInWindowMode) {
   fs::current_path(dir.path());
   const auto r = run_child([] {
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel, BoxAnswer::Ok});
     int32_t unit = 15;
     open_file(unit, "x.csv", "I ");
@@ -215,7 +215,7 @@ TEST(OpenFile, NamesLongerThanTheWorkLengthEndTheRun) {
       {"OPENFILE mirror",
        [&] {
          copyInputs = true;
-         copyRoot = dir.file(std::string(60, 'm'));
+         copyRoot() = dir.file(std::string(60, 'm'));
          int32_t u = 15;
          std::string text = padded("r.csv", 40);
          OPENFILE(u, MutableText(text), 0, "O ", "x", 0, 0);
@@ -242,8 +242,8 @@ TEST(OpenFile, DriveLetters) {
   const std::string p = dir.path().string();
   dir.write("in.txt", "x\n");
   echoScreen = false;
-  inputDrive = "D";
-  outputDrive = "E";
+  inputDrive() = "D";
+  outputDrive() = "E";
   struct Case {
     std::string name, kind, used;
   };
@@ -262,7 +262,7 @@ TEST(OpenFile, DriveLetters) {
     platform::close_unit(unit);
   }
   // A blank drive letter changes nothing.
-  outputDrive.clear();
+  outputDrive().clear();
   EXPECT_EQ(open_file(unit, "C:" + p + "/out.txt", "O "), "C:" + p + "/out.txt");
 }
 
@@ -346,8 +346,8 @@ TEST(OpenFile, AnOpenOutputIsOfferedForClosing) {
   const auto window = run_child([&] {
     first();
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     promptOnExit = false;
     script_boxes({BoxAnswer::Yes, BoxAnswer::No});
     int32_t unit = 21;
@@ -446,8 +446,8 @@ TEST(OpenFile, WindowModeAsksBeforeCreatingAFolder) {
     return run_child([&] {
       windowMode = true;
       autoCreateFolders = false;
-      programName = "Tool";
-      simulationName = "run1";
+      programName() = "Tool";
+      simulationName() = "run1";
       script_boxes(answers);
       int32_t unit = 15;
       open_file(unit, out, "O ");
@@ -477,8 +477,8 @@ TEST(OpenFile, WindowModeLockedFile) {
                           "in the other application and press Retry.";
   const auto r = run_child([&] {
     windowMode = true;
-    programName = "Tool";
-    simulationName = "run1";
+    programName() = "Tool";
+    simulationName() = "run1";
     script_boxes({BoxAnswer::Retry, BoxAnswer::Cancel});
     int32_t unit = 15;
     open_file(unit, locked, "O ");
@@ -557,7 +557,7 @@ TEST(OpenFile, CopyModeMirrorsInputsAndRedirectsOutputs) {
   fs::create_directories(dir.file("run/out"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/mirror";  // a missing separator is added
+  copyRoot() = p + "/mirror";  // a missing separator is added
   const std::string mirror = p + "/mirror/C Drive" + p + "/run/in/";
 
   int32_t unit = 15;
@@ -596,7 +596,7 @@ TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
   fs::current_path(dir.file("run/model"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/m/root/";
+  copyRoot() = p + "/m/root/";
 
   // ".." steps of a full name are resolved below the root and never climb above it.
   int32_t unit = 15;
@@ -621,17 +621,21 @@ TEST(OpenFile, CopyModeNeverLeavesItsRoot) {
   EXPECT_FALSE(fs::exists(p + "/run/results"));
 }
 
-// A relative name that climbs above the working folder is mirrored as its full name is, so
-// that two names of different files never share a mirror file; names that stay below the
-// working folder are mirrored as they read.
+// A relative name with ".." steps is resolved where the file system goes: one outside the
+// working folder is mirrored as its full name is, so that two names of different files never
+// share a mirror file, and one that comes back inside it as the relative name it amounts to,
+// so that two names of one file share one. Names without ".." are mirrored as they read.
 TEST(OpenFile, CopyModeNamesAboveTheWorkingFolder) {
   TempDir dir;
   const std::string p = dir.path().string();
   fs::create_directories(dir.file("w/run"));
+  fs::create_directories(dir.file("w/other/deep"));
+  fs::create_directory_symlink(dir.file("w/other/deep"), dir.file("w/run/link"));
+  fs::create_directory_symlink(dir.file("w/run"), dir.file("w/runlink"));
   fs::current_path(dir.file("w/run"));
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/root";
+  copyRoot() = p + "/root";
   struct Case {
     std::string name, mirror;
   };
@@ -642,6 +646,13 @@ TEST(OpenFile, CopyModeNamesAboveTheWorkingFolder) {
       {"sub\\..\\results\\y.csv", p + "/root/results/y.csv"},
       {"..\\x.csv", p + "/root" + p + "/w/x.csv"},
       {"x.csv", p + "/root/x.csv"},
+      // Back inside the working folder: the relative name it amounts to.
+      {"..\\run\\z.csv", p + "/root/z.csv"},
+      {"..\\run\\new\\..\\results\\z.csv", p + "/root/results/z.csv"},
+      {"..\\runlink\\t.csv", p + "/root/t.csv"},
+      // ".." after a folder reached through a link goes to the folder above the link's target.
+      {"link\\..\\s.csv", p + "/root" + p + "/w/other/s.csv"},
+      {"link\\..\\..\\run\\s.csv", p + "/root/s.csv"},
   };
   int32_t unit = 16;
   for (const Case& c : cases) {
@@ -661,8 +672,39 @@ TEST(OpenFile, CopyModeNamesAboveTheWorkingFolder) {
   EXPECT_EQ(test::TempDir::read(p + "/root/in/a.mif"), "near");
 }
 
-// A climbing name whose full folder is longer than the work length is not mirrored in a cut
-// form (which could be another folder's mirror): the run ends.
+// An "A " log opened by its name and again, on another unit, by a name that climbs out of the
+// working folder and back: one mirror file holds both lines.
+TEST(OpenFile, CopyModeOneFileNamedTwoWaysHasOneMirror) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  fs::create_directories(dir.file("w/run"));
+  const auto r = run_child([&] {
+    fs::current_path(dir.file("w/run"));
+    echoScreen = false;
+    copyInputs = true;
+    copyRoot() = p + "/root";
+    int32_t first = 20, second = 21;
+    open_file(first, "log.txt", "A ");
+    platform::write_text(first, "line 1");
+    platform::flush_unit(first);
+    open_file(second, "..\\run\\log.txt", "A ");
+    platform::write_text(second, "line 2");
+    platform::close_unit(second);
+    platform::close_unit(first);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::map<std::string, std::string> mirror;
+  for (const auto& e : fs::recursive_directory_iterator(p + "/root"))
+    if (e.is_regular_file()) mirror[e.path().string()] = TempDir::read(e.path().string());
+  EXPECT_EQ(mirror,
+            (std::map<std::string, std::string>{{p + "/root/log.txt", "line 1\nline 2\n"}}));
+}
+
+// A name with ".." whose resolved folder is longer than the work length is not mirrored in a
+// cut form (which could be another folder's mirror): the run ends before anything is made. So
+// it goes for a full folder outside the working folder, and for an output's folder inside it
+// reached through a link.
 TEST(OpenFile, CopyModeFullFolderLongerThanTheWorkLength) {
   TempDir dir;
   std::string rel;
@@ -670,17 +712,27 @@ TEST(OpenFile, CopyModeFullFolderLongerThanTheWorkLength) {
   write(dir, rel + "a.mif", "mif");
   const std::string deep = dir.file(rel);
   fs::create_directories(deep + "run");
-  const auto r = run_child([&] {
-    fs::current_path(deep + "run");
-    echoScreen = false;
-    copyInputs = true;
-    copyRoot = dir.file("root");
-    int32_t unit = 15;
-    open_file(unit, "..\\a.mif", "I ");
-  });
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "File name too long - OPENFILE\n");
-  EXPECT_FALSE(fs::exists(dir.file("root")));
+  fs::create_directories(dir.file("w/run/" + rel));
+  fs::create_directory_symlink(dir.file("w/run/" + rel), dir.file("w/run/deep"));
+  struct Case {
+    std::string folder, name, kind;
+  };
+  const Case cases[] = {{deep + "run", "..\\a.mif", "I "},
+                        {dir.file("w/run"), "deep\\new\\..\\r.csv", "O "}};
+  for (const Case& c : cases) {
+    const auto r = run_child([&] {
+      fs::current_path(c.folder);
+      echoScreen = false;
+      copyInputs = true;
+      copyRoot() = dir.file("root");
+      int32_t unit = 15;
+      open_file(unit, c.name, c.kind);
+    });
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "File name too long - OPENFILE\n") << c.name;
+    EXPECT_FALSE(fs::exists(dir.file("root"))) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("w/run/deep/r.csv")));
 }
 
 TEST(OpenFile, CopyModeXfFiles) {
@@ -691,7 +743,7 @@ TEST(OpenFile, CopyModeXfFiles) {
   write(dir, "in/a.mid", "mid");
   echoScreen = false;
   copyInputs = true;
-  copyRoot = p + "/root/";
+  copyRoot() = p + "/root/";
   int32_t unit = 15;
   EXPECT_EQ(open_file(unit, p + "/in/xf/a.xf", "I "), "a");
   EXPECT_EQ(test::TempDir::read(p + "/root" + p + "/in/xf/a.xf"), "xf");
@@ -744,7 +796,7 @@ TEST(OpenFile, CopyModeKeepsTheRunsOutputs) {
       echoScreen = false;
       copyInputs = true;
       copyExactFile = c.exact;
-      copyRoot = p + "/mirror";
+      copyRoot() = p + "/mirror";
       int32_t log = 20;
       open_file(log, "run\\model.log", "A ");
       // Written to disk at once, as a log is.
@@ -768,6 +820,39 @@ TEST(OpenFile, CopyModeKeepsTheRunsOutputs) {
   }
 }
 
+// A mirror file that took over the identity of a deleted output, under another name, is
+// copied over like any other: the run's outputs are known by name and identity both. The host
+// deletes the output's mirror file and the file system gives its identity to the mirror of an
+// input; a hard link made before the delete gives that state on any file system.
+TEST(OpenFile, CopyModeCopiesOverAFileThatTookAnOutputsIdentity) {
+  TempDir dir;
+  const std::string p = dir.path().string();
+  write(dir, "run/model.txt", "input\n");
+  write(dir, "run/model.dat", "data\n");
+  const std::string mirror = p + "/mirror/run/";
+  const auto r = run_child([&] {
+    fs::current_path(dir.path());
+    echoScreen = false;
+    copyInputs = true;
+    copyRoot() = p + "/mirror";
+    int32_t out = 20;
+    open_file(out, "run\\model.log", "O ");
+    platform::write_text(out, "line 1");
+    platform::close_unit(out);
+    fs::create_hard_link(mirror + "model.log", mirror + "model.txt");
+    fs::remove(mirror + "model.log");
+    int32_t in = 15;
+    open_file(in, "run\\model.txt", "I ");
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(mirror))
+    files[e.path().filename().string()] = TempDir::read(e.path().string());
+  EXPECT_EQ(files, (std::map<std::string, std::string>{{"model.txt", "input\n"},
+                                                       {"model.dat", "data\n"}}));
+}
+
 TEST(OpenFile, CopyModeFailures) {
   TempDir dir;
   const std::string p = dir.path().string();
@@ -777,7 +862,7 @@ TEST(OpenFile, CopyModeFailures) {
   const auto folder = run_child([&] {
     echoScreen = false;
     copyInputs = true;
-    copyRoot = p + "/blocked/";
+    copyRoot() = p + "/blocked/";
     int32_t unit = 15;
     open_file(unit, in, "I ");
   });
@@ -792,7 +877,7 @@ TEST(OpenFile, CopyModeFailures) {
   const auto copy = run_child([&] {
     echoScreen = false;
     copyInputs = true;
-    copyRoot = p + "/root/";
+    copyRoot() = p + "/root/";
     int32_t unit = 15;
     open_file(unit, in, "I ");
   });

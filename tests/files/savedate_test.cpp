@@ -112,8 +112,8 @@ TEST(SaveDate, NewerSourceInErrorModeWindowForm) {
   for (const BoxAnswer answer : {BoxAnswer::Retry, BoxAnswer::Cancel}) {
     const auto r = run_child([&] {
       windowMode = true;
-      programName = "Tool";
-      simulationName = "run1";
+      programName() = "Tool";
+      simulationName() = "run1";
       script_boxes({answer});
       int32_t u1 = 0, u2 = 0;
       std::exit(CHECKSAVEDATE(f.mif, f.tab, u1, u2, true, 0) ? 10 : 11);

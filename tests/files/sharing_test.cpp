@@ -4,14 +4,19 @@
 // written to it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/exits.h"
@@ -58,6 +63,29 @@ void quiet() {
 void message(const std::string& line) {
   messages::set_line(1, line);
   messages::DMESSAGE(0);
+}
+
+// Limits the size of the files this process writes, as a disk that fills up does: a write
+// beyond it lands up to the limit, the next fails with "File too large".
+void limit_file_size(rlim_t bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// How often the text occurs in s.
+std::size_t occurrences(const std::string& s, const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+  return n;
+}
+
+std::string rules(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += kRule;
+  return s;
 }
 
 // ---- A file opened without being replaced keeps what was not written over ---------------
@@ -121,6 +149,189 @@ TEST(SharedFiles, AFileOpenedWithoutReplacingIsCutOnlyAfterWhatWasWritten) {
           << kind << readFirst;
     }
   }
+}
+
+// The close of a unit that wrote keeps what the units open alongside it wrote, appended output
+// included, and what other programs added meanwhile; a writer closed before it was opened does
+// not count.
+TEST(SharedFiles, TheCutKeepsWhatWasWrittenWhileTheUnitWasOpen) {
+  TempDir dir;
+  const std::string old(1000, 'o');
+  const std::string appended = std::string(99, 'a') + "\n";
+  const std::string ten = "123456789\n";
+  const std::string nine_hundred = [] {
+    std::string s;
+    for (int i = 0; i < 9; ++i) s += std::string(99, 'w') + "\n";
+    return s;
+  }();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& name)> run;
+    std::string expected;
+  };
+  const auto append_100 = [&](const std::string& name) {
+    int32_t a = 0;
+    OPENFREE(a, "A ", name, 1);
+    platform::write_text(a, appended.substr(0, 99));
+    CLOSER(a);
+  };
+  const Case cases[] = {
+      {"an append unit of this program opens, appends and closes; then the S unit writes",
+       [&](const std::string& name) {
+         int32_t s = 0;
+         OPENFREE(s, "S ", name, 1);
+         append_100(name);
+         messages::DLINE(s);
+         CLOSER(s);
+       },
+       kRule + old.substr(kRule.size()) + appended},
+      {"the S unit writes first, then the append unit",
+       [&](const std::string& name) {
+         int32_t s = 0;
+         OPENFREE(s, "S ", name, 1);
+         messages::DLINE(s);
+         append_100(name);
+         CLOSER(s);
+       },
+       kRule + old.substr(kRule.size()) + appended},
+      {"two S units: the one open alongside keeps the other's end",
+       [&](const std::string& name) {
+         int32_t one = 0;
+         int32_t two = 0;
+         OPENFREE(one, "S ", name, 1);
+         platform::write_text(one, nine_hundred.substr(0, 899));
+         OPENFREE(two, "S ", name, 1);
+         platform::write_text(two, ten.substr(0, 9));
+         CLOSER(one);
+         CLOSER(two);
+       },
+       ten + nine_hundred.substr(ten.size())},
+  };
+  for (const Case& c : cases) {
+    const std::string name = dir.write("rows.txt", old);
+    const auto r = run_child([&] {
+      quiet();
+      c.run(name);
+    });
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(TempDir::read(name), c.expected) << c.what;
+  }
+}
+
+// Two other programs append to a file while an "S " unit rewrites its first rows: the close
+// of that unit cuts nothing away.
+TEST(SharedFiles, TheCutKeepsWhatOtherProgramsAppended) {
+  TempDir dir;
+  std::string old;
+  for (int i = 1; i <= 50; ++i) old += "old line " + std::to_string(i) + " of fifty\n";
+  const std::string name = dir.write("shared.txt", old);
+  quiet();
+  int32_t unit = 0;
+  OPENFREE(unit, "S ", name, 1);
+  std::string rows;
+  for (int i = 1; i <= 3; ++i) {
+    platform::write_text(unit, "row " + std::to_string(i));
+    rows += "row " + std::to_string(i) + "\n";
+  }
+  platform::flush_unit(unit);
+  std::string added;
+  for (const char* program : {"first", "second"}) {
+    for (int i = 1; i <= 200; ++i)
+      added += std::string(program) + " program line " + std::to_string(i) + "\n";
+    const auto r = run_child([&] {
+      quiet();
+      int32_t a = 0;
+      OPENFREE(a, "A ", name, 1);
+      for (int i = 1; i <= 200; ++i)
+        platform::write_text(a, std::string(program) + " program line " + std::to_string(i));
+      CLOSER(a);
+    });
+    EXPECT_EQ(r.status, 0) << program;
+  }
+  CLOSER(unit);
+  EXPECT_EQ(TempDir::read(name), rows + old.substr(rows.size()) + added);
+}
+
+// ---- A write that lands in part ------------------------------------------------------------
+
+// What landed stays and the rest is written once, before any later output; the write that
+// landed in part is reported at once, once, naming the file.
+TEST(SharedFiles, AWriteThatLandsInPartIsWrittenOnceAndReported) {
+  TempDir dir;
+  const std::string old = std::string(999, 'x') + "\n";
+  const std::string log = dir.write("run.log", old);
+  const auto r = run_child([&] {
+    quiet();
+    int32_t unit = 0;
+    OPENFREE(unit, "A ", log, 1);
+    limit_file_size(old.size());  // full: the lines wait in the unit's file
+    for (int i = 0; i < 800; ++i) ::DLINE(&unit);
+    limit_file_size(old.size() + 30000);  // room for part of them
+    ::DLINE(&unit);
+    limit_file_size(RLIM_INFINITY);
+    CLOSER(unit);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(TempDir::read(log), old + rules(801));
+  const std::string report = "Unable to write file \"" + log + "\" on unit 10: File too large\n";
+  EXPECT_EQ(occurrences(r.out, report), 1u) << r.out;
+  EXPECT_EQ(occurrences(r.out, "Unable to"), 1u) << r.out;
+
+  // Through the unit service: one line longer than the buffer after a 50,000-byte file.
+  const std::string start(50000, 's');
+  const std::string big = dir.write("big.txt", start);
+  const std::string line(70000, 'L');
+  const auto u = run_child([&] {
+    platform::OpenOptions o;
+    o.access = platform::FileAccess::Append;
+    platform::open_unit_or_end(20, big, o);
+    limit_file_size(start.size());
+    std::printf("%d|", platform::write_text(20, line) == EFBIG);
+    limit_file_size(start.size() + 20000);
+    std::printf("%d|", platform::flush_unit(20) == EFBIG);
+    limit_file_size(RLIM_INFINITY);
+    std::printf("%d\n", platform::close_unit(20) == platform::kOk);
+  });
+  EXPECT_EQ(u.out, "1|Unable to write file \"" + big + "\" on unit 20: File too large\n1|1\n");
+  EXPECT_EQ(TempDir::read(big), start + line + "\n");
+}
+
+// A program whose disk fills in the middle of a line: another program's line, appended while
+// the rest waits, joins the part that landed (appending programs take no lock), and the rest
+// follows on its own line. The write that landed in part is reported once.
+TEST(SharedFiles, AnotherProgramsLineJoinsALineThatLandedInPart) {
+  TempDir dir;
+  const std::string name = dir.write("shared.log", "");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::thread other([&] {
+    char c = 0;
+    if (::read(ready[0], &c, 1) == 1) append_elsewhere(name, "P2 line\n");
+    (void)!::write(go[1], "g", 1);
+  });
+  const auto r = run_child([&] {
+    quiet();
+    int32_t unit = 0;
+    OPENFREE(unit, "A ", name, 1);
+    limit_file_size(10 * kRule.size() + 40);  // full in the middle of the 11th line
+    for (int i = 0; i < 60; ++i) ::DLINE(&unit);
+    (void)!::write(ready[1], "r", 1);
+    char c = 0;
+    (void)!::read(go[0], &c, 1);
+    limit_file_size(RLIM_INFINITY);  // space comes back
+    CLOSER(unit);
+  });
+  other.join();
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(TempDir::read(name), rules(10) + kRule.substr(0, 40) + "P2 line\n" +
+                                     kRule.substr(40) + rules(49));
+  EXPECT_EQ(occurrences(r.out, "Unable to write file \"" + name +
+                                   "\" on unit 10: File too large\n"),
+            1u)
+      << r.out;
 }
 
 // ---- Append units write at the end of the file as it is ----------------------------------
@@ -446,6 +657,95 @@ TEST(SharedFiles, EndingTheRunAgainFromExitTimeCodeEndsAtOnce) {
   EXPECT_NE(r.out.find("ERROR 0010"), std::string::npos) << r.out;
   // Written and cut: no tail of the older lines is left after it.
   EXPECT_EQ(TempDir::read(g_file), "row from the exit handler\n");
+}
+
+// ---- Children and the parent's locks ---------------------------------------------------------
+
+// A child made without the library's fork handlers keeps copies of the parent's descriptors
+// for a while: the parent's close gives the lock back all the same, so that the parent can
+// open the file again.
+TEST(SharedFiles, AChildsCopyOfADescriptorKeepsNoLock) {
+  TempDir dir;
+  const std::string out = dir.file("out.txt");
+  const auto r = run_child([&] {
+    quiet();
+    int32_t unit = 0;
+    OPENFREE(unit, "O ", out, 1);
+    platform::write_text(unit, "first");
+    int release[2];
+    if (::pipe(release) != 0) std::abort();
+    const long child = ::syscall(SYS_fork);  // runs no fork handler
+    if (child == 0) {
+      char c = 0;
+      (void)!::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    CLOSER(unit);
+    OPENFREE(unit, "O ", out, 1);
+    std::printf("opened on %d\n", unit);
+    platform::write_text(unit, "second");
+    CLOSER(unit);
+    (void)!::write(release[1], "r", 1);
+    ::waitpid(static_cast<pid_t>(child), nullptr, 0);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "opened on 10\n") << r.out;
+  EXPECT_EQ(TempDir::read(out), "second\n");
+}
+
+// A host may fork from another thread while the library works on one: every child finds the
+// descriptors of its own thread open and none of the library's unit files.
+TEST(SharedFiles, AForkFromAnotherThreadLeavesTheChildNoUnitFile) {
+  TempDir dir;
+  const std::string prefix = dir.path().string() + "/";
+  std::atomic<bool> done{false};
+  std::atomic<int> failures{0};
+  int forks = 0;
+  std::thread forker([&] {
+    while (!done.load() || forks < 200) {
+      int own[2];
+      if (::pipe(own) != 0) std::abort();
+      const pid_t pid = ::fork();
+      if (pid == 0) {
+        // Only calls that are safe in the child of a threaded process.
+        int bad = ::fcntl(own[0], F_GETFD) < 0 || ::fcntl(own[1], F_GETFD) < 0 ? 1 : 0;
+        char link[64];
+        char target[4096];
+        for (int fd = 0; fd < 1024 && bad == 0; ++fd) {
+          if (::fcntl(fd, F_GETFD) < 0) continue;
+          std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+          const ssize_t n = ::readlink(link, target, sizeof target);
+          if (n > 0 && static_cast<std::size_t>(n) >= prefix.size() &&
+              std::memcmp(target, prefix.data(), prefix.size()) == 0)
+            bad = 2;
+        }
+        ::_exit(bad);
+      }
+      ::close(own[0]);
+      ::close(own[1]);
+      int status = 0;
+      if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+          WEXITSTATUS(status) != 0)
+        ++failures;
+      ++forks;
+    }
+  });
+  quiet();
+  for (int i = 0; i < 3000; ++i) {
+    int32_t out = 0;
+    int32_t log = 0;
+    OPENFREE(out, "O ", dir.file("out" + std::to_string(i % 7) + ".txt"), 1);
+    OPENFREE(log, "A ", dir.file("run.log"), 1);
+    ::DLINE(&out);
+    ::DLINE(&log);
+    CLOSER(out);
+    CLOSER(log);
+  }
+  done = true;
+  forker.join();
+  EXPECT_GE(forks, 200);
+  EXPECT_EQ(failures.load(), 0) << "of " << forks << " children";
+  EXPECT_EQ(TempDir::read(dir.file("run.log")), rules(3000));
 }
 
 // ---- A forked worker leaves the parent's files alone ------------------------------------

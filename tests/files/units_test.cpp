@@ -43,20 +43,20 @@ TEST(FileUnits, HoldTheirFirstValuesWithoutInitialisation) {
     EXPECT_EQ(dynamicFileSlots.fileKind[i], 0);
   }
   EXPECT_FALSE(windowMode);
-  EXPECT_EQ(programName, "");
-  EXPECT_EQ(simulationName, "");
+  EXPECT_EQ(programName(), "");
+  EXPECT_EQ(simulationName(), "");
   EXPECT_EQ(logUnit, 0);
   EXPECT_TRUE(echoScreen);
   EXPECT_TRUE(echoLog);
   EXPECT_FALSE(verboseEcho);
-  EXPECT_EQ(inputDrive, "");
-  EXPECT_EQ(outputDrive, "");
+  EXPECT_EQ(inputDrive(), "");
+  EXPECT_EQ(outputDrive(), "");
   EXPECT_TRUE(autoCreateFolders);
   EXPECT_EQ(directRecl, 4);
   EXPECT_TRUE(promptOnExit);
   EXPECT_FALSE(skipCloseOnExit);
   EXPECT_FALSE(copyInputs);
-  EXPECT_EQ(copyRoot, "");
+  EXPECT_EQ(copyRoot(), "");
   EXPECT_FALSE(copyExactFile);
   EXPECT_EQ(outputBlockSize, 0);
   for (bool f : debugFlag) EXPECT_FALSE(f);
@@ -68,11 +68,11 @@ TEST(FileUnits, InitunitsNumbersTheSlotsAndResetsTheSettings) {
   };
   for (const Case c : {Case{3, 2, 10}, Case{9, 2, 10}, Case{20, 13, 21}, Case{-5, 2, 10}}) {
     windowMode = true;
-    programName = "Tool";
+    programName() = "Tool";
     logUnit = 7;
     echoScreen = echoLog = false;
     verboseEcho = true;
-    inputDrive = "D";
+    inputDrive() = "D";
     autoCreateFolders = false;
     directRecl = 80;
     promptOnExit = false;
@@ -89,10 +89,10 @@ TEST(FileUnits, InitunitsNumbersTheSlotsAndResetsTheSettings) {
     EXPECT_EQ(fixedFileSlots.nameLength[2], 0);
     EXPECT_EQ(std::string(fixedFileSlots.name[2].data(), 5), "a.txt");  // names are kept
     EXPECT_FALSE(windowMode);
-    EXPECT_EQ(programName, "");
+    EXPECT_EQ(programName(), "");
     EXPECT_EQ(logUnit, 0);
     EXPECT_TRUE(echoScreen && echoLog && !verboseEcho);
-    EXPECT_EQ(inputDrive, "");
+    EXPECT_EQ(inputDrive(), "");
     EXPECT_TRUE(autoCreateFolders);
     EXPECT_EQ(directRecl, 4);
     EXPECT_TRUE(promptOnExit);
@@ -164,11 +164,11 @@ TEST(FileUnits, SettingsAreReachedByName) {
   EXPECT_EQ(set_text("inputDrive", "DE"), -1);
   EXPECT_EQ(set_text("outputDrive", "E"), -1);
   EXPECT_EQ(set_text("copyRoot", "D:\\mirror\\"), -1);
-  EXPECT_EQ(programName, "Tool");
-  EXPECT_EQ(simulationName, "run1");
-  EXPECT_EQ(inputDrive, "D");  // a text of one character
-  EXPECT_EQ(outputDrive, "E");
-  EXPECT_EQ(copyRoot, "D:\\mirror\\");
+  EXPECT_EQ(programName(), "Tool");
+  EXPECT_EQ(simulationName(), "run1");
+  EXPECT_EQ(inputDrive(), "D");  // a text of one character
+  EXPECT_EQ(outputDrive(), "E");
+  EXPECT_EQ(copyRoot(), "D:\\mirror\\");
   int32_t v = 0;
   EXPECT_EQ(VQ2GETINTEGER("logunit", &v, 7), -1);
   EXPECT_EQ(v, 12);
@@ -719,7 +719,7 @@ TEST(FileUnits, EmptyNameEndsTheRun) {
 
   const auto window = run_child([] {
     windowMode = true;
-    programName = "Tool";
+    programName() = "Tool";
     test::script_boxes({platform::BoxAnswer::Ok});
     int32_t u = 0;
     OPENFREE(u, "O ", "", 1);

@@ -47,7 +47,7 @@ std::string read_all(int32_t id) {
 class Fixtures : public GisTest {};
 
 TEST_F(Fixtures, MapInfoInterchangeLayer) {
-  refMifCoordSys = mifCleanCoordSys(
+  refMifCoordSys() = mifCleanCoordSys(
       "CoordSys Earth Projection 8, 33, \"m\", 147, 0, 0.9996, 500000, 10000000 Bounds "
       "(-7745844.29605, 2035.05684549) (8745844.29605, 19997964.9432)");
   const int32_t id = gisOpenLayer(kData + "network.mif", "", "I ", false);
@@ -67,7 +67,7 @@ TEST_F(Fixtures, MapInfoInterchangeLayer) {
 }
 
 TEST_F(Fixtures, ShapefileLayer) {
-  refPrjLine =
+  refPrjLine() =
       "PROJCS[\"GDA_1994_MGA_ZONE_55\",GEOGCS[\"GCS_GDA_1994\",DATUM[\"D_GDA_1994\","
       "SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"GREENWICH\",0.0],UNIT["
       "\"DEGREE\",0.0174532925199433]],PROJECTION[\"TRANSVERSE_MERCATOR\"],PARAMETER["

@@ -74,7 +74,7 @@ TEST(DbfFormat, NarrowingKeepsTheLowBytes) {
 }
 
 TEST(DbfFormat, NarrowingOutsideTheRangeIsAnInternalFailure) {
-  messages::supportAddress = "support@example.com";
+  messages::supportAddress() = "support@example.com";
   struct Case {
     std::function<void()> call;
     std::string tag;

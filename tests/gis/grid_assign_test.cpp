@@ -626,7 +626,7 @@ TEST_F(GridAssign, UnreadableValue) {
 }
 
 TEST_F(GridAssign, FailuresEndTheRun) {
-  const std::string support = " " + messages::supportAddress + ".";
+  const std::string support = " " + messages::supportAddress() + ".";
   const auto region = [&](gisO_& o, int32_t part) {
     gisClearObject(o);
     o.isRegion = true;

@@ -59,7 +59,7 @@ TEST(Interop, MapInfoInterchangeLayer) {
   fresh_module();
   const std::string base = dir.file("mixed");
   mif_output(1, base);
-  outputMifCoordSys = "CoordSys Earth Projection 1, 104";
+  outputMifCoordSys() = "CoordSys Earth Projection 1, 104";
   attribute_columns();
   gisWriteHeader(1);
   write(object(Kind::Point, {{1.5, 2.5}}), R"("pump ""A""",1.25,1)");
@@ -95,7 +95,7 @@ TEST(Interop, MapInfoLayerWithoutCoordSysLine) {
   fresh_module();
   const std::string base = dir.file("plain");
   mif_output(1, base);
-  outputMifCoordSys = "";
+  outputMifCoordSys() = "";
   output_columns({{"Label", "Char", 10}});
   gisWriteHeader(1);
   write(object(Kind::MultiPoint, {{1, 1}, {2, 3}}), R"("mp")");
@@ -168,7 +168,7 @@ TEST(Interop, ShapefileSets) {
   fresh_module();
   const std::string base = dir.file("net");
   shp_output(1, base, "PLR");
-  outputPrjText =
+  outputPrjText() =
       R"(GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],)"
       R"(PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]])";
   attribute_columns();
@@ -359,7 +359,7 @@ TEST(Interop, ExtentOfFiniteVertices) {
 TEST(Interop, RefusedSecondShapefileHeaderLeavesTheFilesWhole) {
   TempDir dir;
   const std::string base = dir.file("twice");
-  messages::supportAddress = "help@example.org";
+  messages::supportAddress() = "help@example.org";
   const auto r = test::run_child([&] {
     files::promptOnExit = false;
     fresh_module();

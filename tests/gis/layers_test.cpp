@@ -126,7 +126,7 @@ TEST_F(Layers, OutputShapefileSubFilesByLetter) {
   expect_fatal(child, "Opening GIS Layer: " + path("bad.shp") +
                           "\nGIS Layer assigned ID of 1\n\nShould not be here [OpenshpFileType] - "
                           "please contact " +
-                          messages::supportAddress + ".\n");
+                          messages::supportAddress() + ".\n");
   EXPECT_TRUE(std::filesystem::exists(path("bad_P.shp")));
 }
 
@@ -135,7 +135,7 @@ TEST_F(Layers, ModeMustBeInputOrOutput) {
   expect_fatal(child, "Opening GIS Layer: " + path("a.mif") +
                           "\nGIS Layer assigned ID of 1\n\nShould not be here [OpenGIS] - please "
                           "contact " +
-                          messages::supportAddress + ".\n");
+                          messages::supportAddress() + ".\n");
 }
 
 TEST_F(Layers, MissingLetterShapefileLeavesTheSlotFree) {
@@ -166,7 +166,7 @@ TEST_F(Layers, CloseReportsABadHandleAndCloseAllGoesInSlotOrder) {
   const std::string out = child.out.substr(child.out.find('<'));
   EXPECT_EQ(out,
             "<\nSOFTWARE CHECK - Trying to close a GIS Layer that's not open.  Please contact " +
-                messages::supportAddress +
+                messages::supportAddress() +
                 ".\n\nClosing any unclosed GIS layers...\n\nClosing GIS Layer 2 [" + name +
                 "]...\n\nClosing GIS Layer 7 [" + name +
                 "]...\n\n1\n\nClosing any unclosed "

@@ -22,13 +22,13 @@ TEST(GisModule, InitialiseResetsEverySlotAndSetting) {
   layers[4].dbf[1].dbfNFields = 3;
   ignoredObjectLevel = 2;
   projectionIsError = true;
-  refPrjLine = "GEOGCS";
+  refPrjLine() = "GEOGCS";
   gisInitialise(0, "", "", "");
   EXPECT_EQ(worUnit, -1);
   EXPECT_EQ(inputLayersMifUnit, -1);
   EXPECT_EQ(inputLayersMidUnit, -1);
-  EXPECT_EQ(mifTableExt, ".tab");
-  EXPECT_TRUE(refPrjLine.empty());
+  EXPECT_EQ(mifTableExt(), ".tab");
+  EXPECT_TRUE(refPrjLine().empty());
   EXPECT_FALSE(projectionIsError);
   EXPECT_EQ(ignoredObjectLevel, 0);
   EXPECT_EQ(trackedLayers.trackedCount, 0);

@@ -51,7 +51,7 @@ TEST_F(Open, ShapefileProjectionCheck) {
   for (const Case& c : cases) {
     write("roads.prj", c.prj);
     const auto child = run_child([&] {
-      refPrjLine = "PROJCS[\"X Y\"]";
+      refPrjLine() = "PROJCS[\"X Y\"]";
       projectionIsError = c.isError;
       std::printf("<\n");
       std::fflush(stdout);
@@ -62,7 +62,7 @@ TEST_F(Open, ShapefileProjectionCheck) {
               std::string(c.out) + "1\n");
   }
   const auto error = run_child([&] {
-    refPrjLine = "OTHER";
+    refPrjLine() = "OTHER";
     projectionIsError = true;
     gisOpenLayer(path("roads.shp"), "", "I ", false);
   });
@@ -72,7 +72,7 @@ TEST_F(Open, ShapefileProjectionCheck) {
                      std::string(kUseWarning));
   write("roads.prj", "");
   const auto empty = run_child([&] {
-    refPrjLine = "OTHER";
+    refPrjLine() = "OTHER";
     gisOpenLayer(path("roads.shp"), "", "I ", false);
   });
   expect_message(empty, "ERROR 0420 - Could not read projection line in .prj file.");
@@ -112,7 +112,7 @@ TEST_F(Open, UpperCaseShapefileFindsItsIndexAndTable) {
   write("PARCELS.DBF", dbf({{"ID", 'N', 4}}, {}, 0));
   write("PARCELS.PRJ", "projcs[\"other\"]\n");
   const auto child = run_child([&] {
-    refPrjLine = "PROJCS[\"X\"]";
+    refPrjLine() = "PROJCS[\"X\"]";
     const int32_t id = gisOpenLayer(path("PARCELS.SHP"), "", "I ", false);
     const ShpState& s = layers[id - 1].shp[0];
     std::printf("<%d %s|%s\n", id, platform::unit_name(s.shxUnitBE).c_str(),
@@ -131,13 +131,13 @@ TEST_F(Open, MifProjectionCheckGoesThroughTheMessageSystem) {
   write("m.mid", "");
   const auto child = run_child([&] {
     messages::DMESSAGECLEAR();
-    refMifCoordSys = "COORDSYSEARTHPROJECTION1,104";
+    refMifCoordSys() = "COORDSYSEARTHPROJECTION1,104";
     const int32_t id = gisOpenLayer(path("m.mif"), "", "I ", false);
     std::printf("warnings %d\n", DMESSAGES.msgWarningCount);
     std::string line;
     platform::read_line(layers[id - 1].header.mifUnit, line);  // rewound after the check
     std::printf("%s\n", line.c_str());
-    refMifCoordSys = "COORDSYSEARTHPROJECTION1,0";
+    refMifCoordSys() = "COORDSYSEARTHPROJECTION1,0";
     gisOpenLayer(path("m.mif"), "", "I ", false);
     std::printf("warnings %d\n", DMESSAGES.msgWarningCount);
   });

@@ -60,7 +60,7 @@ class RoundTrip : public ::testing::Test {
   void SetUp() override {
     fresh_module();
     files::promptOnExit = false;
-    outputMifCoordSys = "CoordSys Earth Projection 1, 104";
+    outputMifCoordSys() = "CoordSys Earth Projection 1, 104";
     output_columns({{"Name", "Char", 12}, {"Depth", "Float", 0}});
   }
   TempDir dir;

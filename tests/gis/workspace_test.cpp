@@ -374,7 +374,7 @@ TEST(Project, NamesWithXmlCharactersStayWellFormed) {
 
 TEST(Project, UnknownShapeCodeIsAnInternalFailure) {
   TempDir dir;
-  messages::supportAddress = "help@example.org";
+  messages::supportAddress() = "help@example.org";
   const auto r = run_child([&] {
     files::echoScreen = false;
     files::promptOnExit = false;

@@ -33,7 +33,7 @@ TEST(MifOutput, HeaderObjectsStylesAndRecords) {
   fresh_module();
   const std::string base = dir.file("out");
   mif_output(1, base);
-  outputMifCoordSys = "CoordSys Earth Projection 1, 104   ";
+  outputMifCoordSys() = "CoordSys Earth Projection 1, 104   ";
   output_columns({{"Name", "Char", 20}, {"Value", "Float", 0}});
   gisWriteHeader(1);
 
@@ -116,7 +116,7 @@ TEST(ShpOutput, OnePointSubFile) {
   fresh_module();
   const std::string base = dir.file("pts");
   shp_output(1, base, "P");
-  outputPrjText = "";
+  outputPrjText() = "";
   output_columns({{"ID", "Integer", 0}, {"Name", "Char", 20}, {"Depth", "Float", 0}}, 0);
   gisWriteHeader(1);
   // Before the close the headers hold length 50 and the box of the fresh slot.
@@ -182,7 +182,7 @@ TEST(ShpOutput, ObjectsGoToTheSubFilesOfTheirKind) {
   fresh_module();
   const std::string base = dir.file("net");
   shp_output(1, base, "PLR");
-  outputPrjText = "GEOGCS[\"GCS_WGS_1984\"]  ";
+  outputPrjText() = "GEOGCS[\"GCS_WGS_1984\"]  ";
   output_columns({{"Label", "Char", 8}});
   gisWriteHeader(1);
   auto write = [](gisO_& o, std::string_view line) {
@@ -427,7 +427,7 @@ struct Failure {
 };
 
 void expect_failures(const std::vector<Failure>& cases) {
-  messages::supportAddress = "help@example.org";
+  messages::supportAddress() = "help@example.org";
   for (const Failure& c : cases) {
     const auto r = run_child([&] {
       files::echoScreen = false;
@@ -610,7 +610,7 @@ TEST(WriteFailures, DispatchAndPartLists) {
 // written: the files left behind are those of the objects before it, as the exit routine
 // finishes them.
 TEST(WriteFailures, PartStartsBeyondTheVertices) {
-  messages::supportAddress = "help@example.org";
+  messages::supportAddress() = "help@example.org";
   const std::string bad =
       "\nShould not be here [gisO_%ir(i) > gisVertexBuffer%nv] - please contact help@example.org.\n"
       "GIS Layer   =          1\n";
@@ -718,7 +718,7 @@ TEST(WriteFailures, PartStartsBeyondTheVertices) {
 // A record that fails is not counted: the .dbf that the exit routine finishes holds the
 // records before it, and its header says so.
 TEST(WriteFailures, DbaseCountIsTheRecordsWritten) {
-  messages::supportAddress = "help@example.org";
+  messages::supportAddress() = "help@example.org";
   for (const bool large : {false, true}) {
     TempDir dir;
     const std::string base = dir.file("pts");

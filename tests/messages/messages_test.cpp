@@ -444,7 +444,7 @@ TEST_F(Messages, BrokenMessagesCsvEndsWithWarning) {
                 " 0011, 1,  1.0,  2.0,\"ERROR 0011 - f\",\"\"\n");
   platform::OpenOptions in;
   in.status = platform::FileStatus::Old;
-  supportAddress = "help@example.org";
+  supportAddress() = "help@example.org";
   const test::ChildResult c = run_child([&] {
     ASSERT_EQ(platform::open_unit(21, csv, in), 0);
     readMessagesCsv(21);

@@ -91,24 +91,65 @@ TEST(System, CopyFiles) {
   EXPECT_FALSE(copy_files(dir.file("src/other.mif"), dir.file("src")));  // onto itself
 }
 
-// Kept files are passed over as targets, whatever name they were identified by; the other
-// files are copied and the copy succeeds.
-TEST(System, CopyFilesPassesOverKeptTargets) {
-  TempDir dir;
-  fs::create_directory(dir.file("src"));
-  fs::create_directory(dir.file("dst"));
-  for (const char* n : {"base.mif", "base.mid"}) dir.write(std::string("src/") + n, n);
-  dir.write("dst/base.mid", "kept");
-  fs::create_hard_link(dir.file("dst/base.mid"), dir.file("another-name"));
-  ASSERT_EQ(open_unit(31, dir.file("another-name"), OpenOptions{}), kOk);
-  const FileIdentities keep{*unit_identity(31)};
+// The identity of a file, as the unit service takes it from the open file.
+FileIdentity identity_of(const std::string& name) {
+  EXPECT_EQ(open_unit(31, name, OpenOptions{}), kOk);
+  const std::optional<FileIdentity> id = unit_identity(31);
   EXPECT_EQ(close_unit(31), kOk);
-
-  EXPECT_TRUE(copy_files(windows(dir.file("src")) + "\\BASE.*", dir.file("dst"), keep));
-  EXPECT_TRUE(copy_files(dir.file("src/base.mid"), dir.file("dst"), keep));
-  EXPECT_EQ(TempDir::read(dir.file("dst/base.mid")), "kept");
-  EXPECT_EQ(TempDir::read(dir.file("dst/base.mif")), "base.mif");
   EXPECT_EQ(unit_identity(31), std::nullopt);  // a closed unit has none
+  return id.value_or(FileIdentity{});
+}
+
+// A target is passed over when it is a kept file by its normalised full path and its identity
+// both; the other files are copied and the copy succeeds. A file with a kept identity under
+// another path (a link, or a file that took over the identity of a deleted one) is copied
+// over, and so is another file at a kept path.
+TEST(System, CopyFilesPassesOverKeptTargets) {
+  enum class Target { Kept, KeptSpelledOtherwise, TookOverTheIdentity, OtherFileAtTheKeptPath };
+  struct Case {
+    const char* what;
+    Target target;
+    const char* baseMid;  // dst/base.mid afterwards
+  };
+  const Case cases[] = {
+      {"kept", Target::Kept, "kept"},
+      {"kept, recorded as another spelling of its path", Target::KeptSpelledOtherwise, "kept"},
+      {"took over a deleted file's identity", Target::TookOverTheIdentity, "base.mid"},
+      {"another file at the kept path", Target::OtherFileAtTheKeptPath, "base.mid"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir.file("src"));
+    fs::create_directory(dir.file("dst"));
+    for (const char* n : {"base.mif", "base.mid"}) dir.write(std::string("src/") + n, n);
+    const std::string target = dir.write("dst/base.mid", "kept");
+    KeptFile kept{normalised(target), identity_of(target)};
+    switch (c.target) {
+      case Target::Kept:
+        break;
+      case Target::KeptSpelledOtherwise:
+        kept.path = normalised(posix_path(windows(dir.file("dst/./x/../base.mid"))));
+        break;
+      case Target::TookOverTheIdentity: {
+        // The kept file is deleted and its identity is now that of dst/base.mid.
+        const std::string gone = dir.write("dst/gone.log", "kept");
+        kept = {normalised(gone), identity_of(gone)};
+        fs::remove(target);
+        fs::create_hard_link(gone, target);
+        fs::remove(gone);
+        break;
+      }
+      case Target::OtherFileAtTheKeptPath:
+        kept.identity = identity_of(dir.file("src/base.mif"));
+        break;
+    }
+    const KeptFiles keep{kept};
+    EXPECT_TRUE(copy_files(windows(dir.file("src")) + "\\BASE.*", dir.file("dst"), keep)) << c.what;
+    EXPECT_TRUE(copy_files(dir.file("src/base.mid"), windows(dir.file("dst")) + "\\", keep))
+        << c.what;
+    EXPECT_EQ(TempDir::read(dir.file("dst/base.mid")), c.baseMid) << c.what;
+    EXPECT_EQ(TempDir::read(dir.file("dst/base.mif")), "base.mif") << c.what;
+  }
 }
 
 // A file open for output here is copied, and dated, with everything written through its
