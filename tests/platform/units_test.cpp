@@ -1210,6 +1210,42 @@ TEST(Units, TheLockFollowsTheUnitsThatNeedIt) {
   }
 }
 
+// A unit that only writes holds the file's lock as any other output does: a shared lock as
+// well as an exclusive one, kept while a reader joins, and given back at its close alone,
+// leaving the lock of another file as it is.
+TEST(Units, AUnitThatOnlyWritesKeepsItsLockWhileAReaderJoins) {
+  TempDir dir;
+  const std::string name = dir.file("held.txt");
+  const std::string other = dir.file("other.txt");
+  for (const FileLock lock : {FileLock::Exclusive, FileLock::Shared}) {
+    for (const FileAccess access : {FileAccess::Sequential, FileAccess::Append}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lock)) + " " +
+                   std::to_string(static_cast<int>(access)));
+      dir.write("held.txt", "old line\n");
+      OpenOptions o = formatted();
+      o.action = FileAction::Write;
+      o.access = access;
+      o.lock = lock;
+      const std::string held = lock == FileLock::Exclusive ? "exclusive" : "shared";
+      ASSERT_EQ(open_unit(131, name, o), kOk);
+      EXPECT_EQ(lock_seen(name), held);
+      ASSERT_EQ(open_unit(132, name, kind("I ")), kOk);
+      EXPECT_EQ(lock_seen(name), held);
+      std::string line;
+      EXPECT_EQ(read_line(131, line), kWrongUse);  // the unit still only writes
+      ASSERT_EQ(write_text(131, "written"), kOk);
+      ASSERT_EQ(open_unit(133, other, kind("O ")), kOk);
+      EXPECT_EQ(close_unit(131), kOk);
+      EXPECT_EQ(close_unit(132), kOk);
+      EXPECT_EQ(lock_seen(name), "none");
+      EXPECT_EQ(lock_seen(other), "exclusive");
+      EXPECT_EQ(close_unit(133), kOk);
+      EXPECT_EQ(TempDir::read(name),
+                access == FileAccess::Append ? "old line\nwritten\n" : "written\n\n");
+    }
+  }
+}
+
 // The lock is given back before the file's descriptions close: a copy of them that a child
 // made without the fork handlers still holds keeps no lock once the units have closed.
 TEST(Units, TheLockIsGivenBackBeforeTheDescriptionsClose) {
