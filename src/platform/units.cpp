@@ -416,13 +416,20 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
   const bool appends = o.access == FileAccess::Append;
-  bool wantRead = o.action != FileAction::Write;
+  // The description's access. A unit that only writes still gets a description that reads
+  // where the file allows it: a shared lock needs one, and the description that holds the
+  // file's lock must never have to be replaced by one that reads when a reader joins.
+  bool wantRead = true;
   bool wantWrite = o.action != FileAction::Read;
   // A file to be replaced is emptied only once its lock is held, so that an open that the
   // lock refuses changes nothing.
   const int create =
       O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT) | (appends ? O_APPEND : 0);
   int fd = detail::open_descriptor(path.c_str(), create | access_mode(wantRead, wantWrite), 0666);
+  if (fd < 0 && o.action == FileAction::Write && errno == EACCES) {
+    wantRead = false;
+    fd = detail::open_descriptor(path.c_str(), create | O_WRONLY, 0666);
+  }
   if (fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
       (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
     wantWrite = false;
@@ -530,7 +537,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.options = o;
   u.file = f;
   u.serial = ++t.opens;
-  u.canRead = wantRead;
+  u.canRead = wantRead && o.action != FileAction::Write;
   u.canWrite = wantWrite;
   u.appendsOutput = appends || f->stream;
   u.atEnd = u.appendsOutput;  // its position is found when it is first asked for

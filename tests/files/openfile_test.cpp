@@ -1,12 +1,19 @@
 // The general open routine: notes, name prompt, drive letters, the already-open question,
-// the output retry dialogue with folder creation, and copy mode.
+// the output retry dialogue with folder creation, names found by their letter case, many
+// files at once, the standard output, and copy mode.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boxes.h"
@@ -538,6 +545,261 @@ TEST(OpenFile, UnansweredBoxFallsBackToTheConsole) {
                        "BOX[|OK|error] Premature Exit of  Simulation \\r\\rPress OK to Close "
                        "Simulation Window -> None\n" +
                        kClosePrompt);
+}
+
+// ---- Names found only by their letter case -----------------------------------------------------
+
+// An output name found only by its letter case names a new file, created under the name as
+// given beside the file whose name differs from it in letter case alone; an input still finds
+// that file.
+TEST(OpenFile, OutputNamesFoundOnlyByTheirLetterCaseAreNewFiles) {
+  TempDir dir;
+  const std::string upper = dir.file("LOG.TXT");
+  const std::string lower = dir.file("log.txt");
+  const auto fresh = [&] {
+    dir.write("LOG.TXT", "kept\n");
+    fs::remove(lower);
+  };
+  const std::string_view outputs[] = {"A ", "S ", "O "};
+  for (const std::string_view kind : outputs) {
+    fresh();
+    const auto r = run_child([&] {
+      int32_t unit = 15;
+      open_file(unit, lower, kind);
+      platform::write_text(unit, "new");
+    });
+    EXPECT_EQ(r.status, 0) << kind;
+    EXPECT_EQ(r.out, trying(trimmed(kind), lower) + ok(15)) << kind;
+    EXPECT_EQ(TempDir::read(lower), "new\n") << kind;
+    EXPECT_EQ(TempDir::read(upper), "kept\n") << kind;
+  }
+
+  // With LOG.TXT open on a unit: "A " and "S " are never asked about an open file; "O " is,
+  // since a unit holds a file whose name differs from log.txt in letter case alone.
+  const auto hold_upper = [&] {
+    echoScreen = false;
+    int32_t unit = 0;
+    OPENFREE(unit, "A ", upper, 1);  // dynamic slot on unit 10
+    platform::write_text(unit, "held");
+    echoScreen = true;
+  };
+  for (const std::string_view kind : outputs) {
+    fresh();
+    const auto r = run_child(
+        [&] {
+          hold_upper();
+          int32_t unit = 21;
+          open_file(unit, lower, kind);
+          platform::write_text(unit, "new");
+          if (platform::unit_is_open(10) == (kind == "O ")) std::exit(3);
+        },
+        "y\n");
+    const std::string question =
+        kind == "O " ? "\n" + lower + " is already open, close it? " : std::string();
+    EXPECT_EQ(r.status, 0) << kind;
+    EXPECT_EQ(r.out, trying(trimmed(kind), lower) + question + ok(21)) << kind;
+    EXPECT_EQ(TempDir::read(lower), "new\n") << kind;
+    EXPECT_EQ(TempDir::read(upper), "kept\nheld\n") << kind;
+  }
+
+  // Names that must exist find LOG.TXT, open or not: an input named log.txt reads it, a "DX"
+  // writes its records there, after the already-open question when a unit holds it.
+  for (const bool held : {false, true}) {
+    fresh();
+    const auto input = run_child([&] {
+      if (held) hold_upper();
+      int32_t unit = 23;
+      open_file(unit, lower, "I ");
+      std::string line;
+      platform::read_line(unit, line);
+      platform::console::write("[" + line + "]");
+    });
+    EXPECT_EQ(input.status, 0) << held;
+    EXPECT_EQ(input.out, trying("I", lower) + ok(23) + "[kept]\n") << held;
+
+    fresh();
+    const auto direct = run_child(
+        [&] {
+          if (held) hold_upper();
+          int32_t unit = 24;
+          open_file(unit, lower, "DX");
+          platform::write_direct(unit, 2, "dx\n", 3);
+        },
+        "y\n");
+    const std::string question = held ? "\n" + lower + " is already open, close it? " : "";
+    EXPECT_EQ(direct.status, 0) << held;
+    EXPECT_EQ(direct.out, trying("DX", lower) + question + ok(24)) << held;
+    // Record 2 of 4 bytes starts at byte 4, over the end of "kept\n" (and of "held\n").
+    EXPECT_EQ(TempDir::read(upper), held ? "keptdx\nld\n" : "keptdx\n") << held;
+    EXPECT_FALSE(fs::exists(lower)) << held;
+  }
+}
+
+// What follows from whether an output exists follows its name as written: an append to
+// log.txt that cannot be created beside LOG.TXT goes through the retry dialogue (only a file
+// that exists as written gives up at once, with unit 0), and in window mode a failed "O " on
+// log.txt asks about its folder, where one on LOG.TXT shows the locked-file box.
+TEST(OpenFile, AnOutputFoundOnlyByItsLetterCaseFailsAsANewFile) {
+  TempDir dir;
+  // Another user reaches the folder ro and LOG.TXT in it, and may write neither.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const std::string upper = write(dir, "ro/LOG.TXT", "kept\n");
+  const std::string lower = dir.file("ro/log.txt");
+  const std::string folder = dir.file("ro");
+  const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  fs::permissions(upper, read_only);
+  fs::permissions(folder, read_only | exec);
+  // File permissions bind the superuser only once it has become another user.
+  const auto unprivileged = [] {
+    if (::geteuid() != 0) return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+      std::_Exit(77);
+    ::prctl(PR_SET_DUMPABLE, 1);  // the leak check at the end of the child needs it
+  };
+  const auto open_in_child = [&](const std::string& name, std::string_view kind, bool window) {
+    return run_child(
+        [&] {
+          unprivileged();
+          if (window) {
+            windowMode = true;
+            autoCreateFolders = false;
+            programName = "Tool";
+            simulationName = "run1";
+            script_boxes({BoxAnswer::Cancel});
+          }
+          int32_t unit = 15;
+          open_file(unit, name, kind);
+          platform::console::write("[unit " + std::to_string(unit) + "]");
+        },
+        "\n");
+  };
+
+  const auto as_written = open_in_child(upper, "A ", false);
+  if (as_written.exited && as_written.status == 77) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(as_written.status, 0);
+  EXPECT_EQ(as_written.out, trying("A", upper) + "FAILED.  No File Unit allocated.\n[unit 0]\n");
+
+  const auto by_case = open_in_child(lower, "A ", false);
+  EXPECT_EQ(by_case.status, 1);
+  EXPECT_EQ(by_case.out, trying("A", lower) + console_retry(lower) + console_retry(lower) +
+                             std::string(kExitPrompt));
+
+  const auto locked_window = open_in_child(upper, "O ", true);
+  EXPECT_EQ(locked_window.status, 1);
+  EXPECT_EQ(locked_window.out,
+            trying("O", upper) + "Can't Open\nBOX[Tool run1|RetryCancel|exclamation] " + upper +
+                "\\r\\rAbove file is locked by another application.\\r\\rClose the file in the "
+                "other application and press Retry. -> Cancel\n");
+
+  const auto folder_window = open_in_child(lower, "O ", true);
+  EXPECT_EQ(folder_window.status, 1);
+  EXPECT_EQ(folder_window.out,
+            trying("O", lower) + "Can't Open\nBOX[Tool run1|YesNoCancel|exclamation] " + folder +
+                "/\\r\\rAbove folder does not exist!  Create?\\r\\rEither create the folder "
+                "yourself and press No,\\ror press Yes to have the folder created for you. -> "
+                "Cancel\n");
+
+  EXPECT_EQ(TempDir::read(upper), "kept\n");
+  EXPECT_FALSE(fs::exists(lower));
+  fs::permissions(folder, fs::perms::owner_all);  // so that the folder can be removed
+}
+
+// ---- Many files, pipes ------------------------------------------------------------------------
+
+// The descriptors open in this process.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+// A run with 999 files open at once within 1024 descriptors: a file of any output kind takes
+// one descriptor, and a second unit of the same kind on it takes none.
+TEST(OpenFile, NineHundredNinetyNineFilesOpenAtOnce) {
+  TempDir dir;
+  constexpr int kFiles = 999;
+  const std::string_view kinds[] = {"O ", "A ", "S ", "DX"};
+  const auto record = [](int k) {
+    char r[5];
+    std::snprintf(r, sizeof r, "%04d", k);
+    return std::string(r, 4);
+  };
+  std::vector<std::string> names;
+  for (int k = 0; k < kFiles; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".dat";
+    if (k % 4 == 1) dir.write(name, "first\n");
+    if (k % 4 == 2) dir.write(name, "an older, longer line\n");
+    if (k % 4 == 3) dir.write(name, "abcdefgh");
+    names.push_back(dir.file(name));
+  }
+  const auto r = run_child([&] {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur > 1024) {
+      limit.rlim_cur = 1024;
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) std::_Exit(78);
+    }
+    const int start = open_descriptors();
+    if (start + kFiles + 4 > static_cast<int>(limit.rlim_cur)) std::_Exit(77);
+    echoScreen = false;
+    std::vector<int32_t> units;
+    for (int k = 0; k < kFiles; ++k) {
+      int32_t unit = 0;
+      OPENFREE(unit, kinds[k % 4], names[k], 1);
+      if (unit == 0 || !platform::unit_is_open(unit)) {
+        platform::console::write("open " + std::to_string(k) + " failed");
+        return;
+      }
+      units.push_back(unit);
+      if (k % 4 == 3)
+        platform::write_direct(unit, 1, record(k).data(), 4);
+      else
+        platform::write_text(unit, "line " + std::to_string(k));
+    }
+    std::string counts = std::to_string(open_descriptors() - start);
+    // A second unit of the same kind on the first file of each kind; "O " replaces its file.
+    for (int k = 0; k < 4; ++k) {
+      const int rc = platform::open_unit(2000 + k, names[k], *platform::unit_options(units[k]));
+      if (rc != platform::kOk) counts += " second " + std::to_string(k) + ": " + std::to_string(rc);
+    }
+    counts += " " + std::to_string(open_descriptors() - start);
+    platform::write_text(2000, "second unit");
+    platform::write_text(2001, "second unit");
+    for (int32_t unit : units) CLOSER(unit);
+    for (int k = 0; k < 4; ++k) platform::close_unit(2000 + k);
+    counts += " " + std::to_string(open_descriptors() - start);
+    platform::console::write(counts);
+  });
+  if (r.exited && r.status == 77) GTEST_SKIP() << "fewer than 1024 descriptors allowed";
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.out, "999 999 0\n");
+  for (int k = 0; k < kFiles; ++k) {
+    const std::string line = "line " + std::to_string(k) + "\n";
+    const std::string expected[] = {k == 0 ? "second unit\n" : line,
+                                    "first\n" + line + (k == 1 ? "second unit\n" : ""), line,
+                                    record(k) + "efgh"};
+    EXPECT_EQ(TempDir::read(names[k]), expected[k % 4]) << names[k];
+  }
+}
+
+// "O " on the standard output when it is a pipe: the open note, then the lines, in order.
+TEST(OpenFile, AnOutputOnTheStandardOutputPipe) {
+  const auto r = run_child([] {
+    int32_t unit = 15;
+    open_file(unit, "/dev/stdout", "O ");
+    platform::console::flush_pending();  // as every exported routine does before it returns
+    platform::write_text(unit, "line 1");
+    platform::write_text(unit, "line 2");
+    const int rewound = platform::rewind_unit(unit);
+    platform::write_text(unit, "line 3");
+    const int closed = platform::close_unit(unit);
+    platform::console::write(std::to_string(rewound) + " " + std::to_string(closed));
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("O", "/dev/stdout") + ok(15) + "line 1\nline 2\nline 3\n" +
+                       std::to_string(platform::kWrongUse) + " 0\n");
 }
 
 // ---- Copy mode -------------------------------------------------------------------------------

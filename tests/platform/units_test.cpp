@@ -2,19 +2,25 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/system.h"
@@ -1057,6 +1063,435 @@ TEST(Units, AForkedChildLeavesTheParentsUnitsAlone) {
   EXPECT_TRUE(OtherProgram(name, FileLock::Exclusive).opened());
 }
 
+// ---- The open kinds seen from outside: descriptors, locks, streams --------------------------
+
+// The options of an open kind, as the open routine's table of kinds builds them.
+OpenOptions kind(std::string_view code) {
+  OpenOptions o;
+  o.action = FileAction::ReadWrite;  // an output must be writable
+  if (code == "I ") {
+    o.status = FileStatus::Old;
+    o.action = FileAction::Read;
+  } else if (code == "O ") {
+    o.status = FileStatus::Replace;
+    o.lock = FileLock::Exclusive;
+  } else if (code == "BO") {
+    o = binary(FileStatus::Replace);
+    o.action = FileAction::ReadWrite;
+    o.lock = FileLock::Exclusive;
+  } else if (code == "A ") {
+    o.access = FileAccess::Append;
+    o.lock = FileLock::Shared;
+  } else if (code == "S ") {
+    o.lock = FileLock::Shared;
+    o.truncateAtClose = true;
+  } else if (code == "IO") {
+    o.action = FileAction::Default;
+    o.truncateAtClose = true;
+  } else if (code == "DX") {
+    o = direct(4, FileStatus::Old);
+    o.action = FileAction::ReadWrite;
+    o.lock = FileLock::Exclusive;
+  } else {
+    throw std::invalid_argument("no such kind: " + std::string(code));
+  }
+  return o;
+}
+
+// The descriptors open in this process.
+int open_descriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+// The lock that another program finds on the file: a forked child that opens the file with
+// plain system calls, no unit of its own, and asks for an exclusive and then a shared lock.
+// "none" when it may hold the file alone, "shared" when it may share it, "exclusive" when
+// neither.
+std::string lock_seen(const std::string& path) {
+  const auto try_lock = [&path](short type) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      if (fd < 0) ::_exit(2);
+      struct flock fl {};
+      fl.l_type = type;
+      fl.l_whence = SEEK_SET;
+      if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) ::_exit(0);
+      ::_exit(errno == EAGAIN || errno == EACCES ? 1 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;  // 0 allowed, 1 refused
+  };
+  const int alone = try_lock(F_WRLCK);
+  const int shared = try_lock(F_RDLCK);
+  if (alone == 0 && shared == 0) return "none";
+  if (alone == 1 && shared == 0) return "shared";
+  if (alone == 1 && shared == 1) return "exclusive";
+  return "the other program failed: " + std::to_string(alone) + " " + std::to_string(shared);
+}
+
+// A second unit on a file adds a description only for an access the file lacks; the lock
+// lives on the file's first description that writes, in the strongest mode its units need,
+// and falls to what the remaining units need as they close. An input takes none.
+TEST(Units, TheLockFollowsTheUnitsThatNeedIt) {
+  TempDir dir;
+  const std::string name = dir.file("held.txt");
+  struct Step {
+    std::string_view what;  // a kind: the next unit opens; "x<n>": unit n closes
+    std::string lock;       // the lock another program finds then
+    int descriptors;        // the descriptors the file holds then
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;  // units are numbered from 1 in the order they open
+    std::string after;        // the file at the end ("O " writes "new" after its open)
+  } cases[] = {
+      {"two shared outputs",
+       {{"S ", "shared", 1}, {"S ", "shared", 1}, {"x1", "shared", 1}, {"x2", "none", 0}},
+       "old line\n"},
+      {"two appending outputs",
+       {{"A ", "shared", 1}, {"A ", "shared", 1}, {"x1", "shared", 1}, {"x2", "none", 0}},
+       "old line\n"},
+      {"a shared output, then one alone, closed first",
+       {{"S ", "shared", 1}, {"O ", "exclusive", 1}, {"x2", "shared", 1}, {"x1", "none", 0}},
+       "new\n"},
+      {"a shared output closed before one alone",
+       {{"S ", "shared", 1}, {"O ", "exclusive", 1}, {"x1", "exclusive", 1}, {"x2", "none", 0}},
+       "new\n"},
+      {"an appending output, then a shared one",
+       {{"A ", "shared", 1}, {"S ", "shared", 2}, {"x1", "shared", 2}, {"x2", "none", 0}},
+       "old line\n"},
+      {"an appending output, then one alone",
+       {{"A ", "shared", 1}, {"O ", "exclusive", 2}, {"x2", "shared", 2}, {"x1", "none", 0}},
+       "new\n"},
+      {"an input, then an appending output",
+       {{"I ", "none", 1}, {"A ", "shared", 2}, {"x2", "none", 2}, {"x1", "none", 0}},
+       "old line\n"},
+      {"an input closed before an appending output",
+       {{"I ", "none", 1}, {"A ", "shared", 2}, {"x1", "shared", 2}, {"x2", "none", 0}},
+       "old line\n"},
+      {"an input, then a shared output",
+       {{"I ", "none", 1}, {"S ", "shared", 1}, {"x2", "none", 1}, {"x1", "none", 0}},
+       "old line\n"},
+      {"an input closed before a shared output",
+       {{"I ", "none", 1}, {"S ", "shared", 1}, {"x1", "shared", 1}, {"x2", "none", 0}},
+       "old line\n"},
+      {"an input, then an output alone",
+       {{"I ", "none", 1}, {"O ", "exclusive", 1}, {"x2", "none", 1}, {"x1", "none", 0}},
+       "new\n"},
+      {"IO, then a shared output",
+       {{"IO", "none", 1}, {"S ", "shared", 1}, {"x2", "none", 1}, {"x1", "none", 0}},
+       "old line\n"},
+  };
+  for (const auto& c : cases) {
+    dir.write("held.txt", "old line\n");
+    const int before = open_descriptors();
+    int32_t opened = 0;
+    for (std::size_t k = 0; k < c.steps.size(); ++k) {
+      const Step& s = c.steps[k];
+      SCOPED_TRACE(std::string(c.what) + ", step " + std::to_string(k + 1));
+      if (s.what.starts_with('x')) {
+        ASSERT_EQ(close_unit(s.what[1] - '0'), kOk);
+      } else {
+        ++opened;
+        ASSERT_EQ(open_unit(opened, name, kind(s.what)), kOk);
+        if (s.what == "O ") {
+          ASSERT_EQ(write_text(opened, "new"), kOk);
+        }
+      }
+      EXPECT_EQ(lock_seen(name), s.lock);
+      EXPECT_EQ(open_descriptors() - before, s.descriptors);
+    }
+    EXPECT_EQ(TempDir::read(name), c.after) << c.what;
+  }
+}
+
+// A unit that only writes holds the file's lock as any other output does: a shared lock as
+// well as an exclusive one, kept while a reader joins, and given back at its close alone,
+// leaving the lock of another file as it is.
+TEST(Units, AUnitThatOnlyWritesKeepsItsLockWhileAReaderJoins) {
+  TempDir dir;
+  const std::string name = dir.file("held.txt");
+  const std::string other = dir.file("other.txt");
+  for (const FileLock lock : {FileLock::Exclusive, FileLock::Shared}) {
+    for (const FileAccess access : {FileAccess::Sequential, FileAccess::Append}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(lock)) + " " +
+                   std::to_string(static_cast<int>(access)));
+      dir.write("held.txt", "old line\n");
+      OpenOptions o = formatted();
+      o.action = FileAction::Write;
+      o.access = access;
+      o.lock = lock;
+      const std::string held = lock == FileLock::Exclusive ? "exclusive" : "shared";
+      ASSERT_EQ(open_unit(131, name, o), kOk);
+      EXPECT_EQ(lock_seen(name), held);
+      ASSERT_EQ(open_unit(132, name, kind("I ")), kOk);
+      EXPECT_EQ(lock_seen(name), held);
+      std::string line;
+      EXPECT_EQ(read_line(131, line), kWrongUse);  // the unit still only writes
+      ASSERT_EQ(write_text(131, "written"), kOk);
+      ASSERT_EQ(open_unit(133, other, kind("O ")), kOk);
+      EXPECT_EQ(close_unit(131), kOk);
+      EXPECT_EQ(close_unit(132), kOk);
+      EXPECT_EQ(lock_seen(name), "none");
+      EXPECT_EQ(lock_seen(other), "exclusive");
+      EXPECT_EQ(close_unit(133), kOk);
+      EXPECT_EQ(TempDir::read(name),
+                access == FileAccess::Append ? "old line\nwritten\n" : "written\n\n");
+    }
+  }
+}
+
+// The lock is given back before the file's descriptions close: a copy of them that a child
+// made without the fork handlers still holds keeps no lock once the units have closed.
+TEST(Units, TheLockIsGivenBackBeforeTheDescriptionsClose) {
+  TempDir dir;
+  const std::string name = dir.write("held.txt", "old line\n");
+  for (const std::string_view code : {"O ", "A ", "S "}) {
+    SCOPED_TRACE(std::string(code));
+    ASSERT_EQ(open_unit(130, name, kind(code)), kOk);
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    // A raw fork: none of the library's handlers run, the child keeps copies of everything.
+    const long pid = ::syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      ::close(release[1]);
+      char c = 0;
+      (void)!::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    ::close(release[0]);
+    EXPECT_EQ(lock_seen(name), code == "O " ? "exclusive" : "shared");
+    EXPECT_EQ(close_unit(130), kOk);
+    EXPECT_EQ(lock_seen(name), "none");
+    ::close(release[1]);
+    ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
+  }
+}
+
+// A named pipe read to its end on a thread of its own, once a unit has opened it. Gives up
+// after a quiet spell, so that a writer that never closes cannot hang the test.
+class PipeReader {
+ public:
+  explicit PipeReader(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PipeReader(const PipeReader&) = delete;
+  PipeReader& operator=(const PipeReader&) = delete;
+
+  bool ready() const { return fd_ >= 0; }
+  // Reads from now on: before a writer holds the pipe, a read would find its end.
+  void start() {
+    thread_ = std::thread([this] {
+      char buf[4096];
+      for (;;) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20000) <= 0) return;  // quiet for 20 s: given up
+        const ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n == 0) return;  // every writer has closed it
+        if (n < 0) {
+          if (errno == EINTR || errno == EAGAIN) continue;
+          return;
+        }
+        got_.append(buf, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  // What was read, once every writer has closed the pipe.
+  std::string finish() {
+    if (thread_.joinable()) thread_.join();
+    return got_;
+  }
+
+ private:
+  int fd_;
+  std::thread thread_;
+  std::string got_;
+};
+
+// Compares bytes exactly; a failure tells the sizes and the first difference, not the whole
+// of a long text.
+testing::AssertionResult same_bytes(const std::string& got, const std::string& expected) {
+  if (got == expected) return testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin());
+  return testing::AssertionFailure()
+         << "got " << got.size() << " bytes, expected " << expected.size()
+         << "; they differ from byte " << at << ": \"" << got.substr(at, 40) << "\" against \""
+         << expected.substr(at, 40) << "\"";
+}
+
+std::string numbered_line(std::string_view kind, int k) {
+  return std::string(kind) + " line " + std::to_string(k);
+}
+
+// Output to a pipe is written in order, every unit's as appended output: it arrives complete,
+// more than a buffer of it; nothing is locked, emptied or cut, and positioning is a wrong use
+// that changes nothing.
+TEST(Units, OutputToANamedPipeArrivesInOrder) {
+  TempDir dir;
+  const std::string fifo = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  constexpr int kLines = 5000;  // well past the 64 KiB buffer
+  for (const std::string_view code : {"O ", "A ", "S ", "IO", "BO"}) {
+    SCOPED_TRACE(std::string(code));
+    PipeReader reader(fifo);
+    ASSERT_TRUE(reader.ready());
+    const OpenOptions o = kind(code);
+    ASSERT_EQ(open_unit(120, fifo, o), kOk);
+    reader.start();
+    EXPECT_EQ(lock_seen(fifo), "none");
+    std::string expected;
+    for (int k = 1; k <= kLines; ++k) {
+      const std::string line = numbered_line(code, k);
+      expected += line + "\n";
+      const std::string bytes = line + "\n";
+      const int rc = o.form == FileForm::Binary ? write_bytes(120, bytes.data(), bytes.size())
+                                                : write_text(120, line);
+      if (rc != kOk) {
+        ADD_FAILURE() << "line " << k << ": " << status_text(rc);
+        break;
+      }
+      if (k == kLines / 2) {
+        EXPECT_EQ(rewind_unit(120), kWrongUse);
+        EXPECT_EQ(backspace_unit(120), kWrongUse);
+        EXPECT_EQ(seek_unit(120, 0), kWrongUse);
+      }
+    }
+    EXPECT_EQ(close_unit(120), kOk);
+    EXPECT_TRUE(same_bytes(reader.finish(), expected));
+  }
+
+  // Two units on one pipe: their output arrives in the order it was written, through one
+  // description.
+  PipeReader reader(fifo);
+  ASSERT_TRUE(reader.ready());
+  const int before = open_descriptors();
+  ASSERT_EQ(open_unit(121, fifo, kind("O ")), kOk);
+  ASSERT_EQ(open_unit(122, fifo, kind("A ")), kOk);
+  EXPECT_EQ(open_descriptors() - before, 1);
+  reader.start();
+  std::string expected;
+  for (int k = 1; k <= kLines; ++k) {
+    const int32_t unit = k % 3 == 0 ? 122 : 121;
+    const std::string line = numbered_line(unit == 122 ? "A " : "O ", k);
+    expected += line + "\n";
+    if (const int rc = write_text(unit, line); rc != kOk) {
+      ADD_FAILURE() << "line " << k << ": " << status_text(rc);
+      break;
+    }
+  }
+  EXPECT_EQ(close_unit(121), kOk);
+  EXPECT_EQ(close_unit(122), kOk);
+  EXPECT_TRUE(same_bytes(reader.finish(), expected));
+
+  // A record number on a pipe is a wrong use too; the open itself does not fail.
+  ASSERT_EQ(open_unit(123, fifo, kind("DX")), kOk);
+  EXPECT_EQ(write_direct(123, 1, "abcd", 4), kWrongUse);
+  EXPECT_EQ(seek_record(123, 1), kWrongUse);
+  EXPECT_EQ(close_unit(123), kOk);
+}
+
+// A terminal is written in order too: units on it write their lines as they come, and cannot
+// be positioned.
+TEST(Units, OutputToATerminalArrivesInOrder) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+    GTEST_SKIP() << "no terminals here";
+  const std::string terminal = ::ptsname(master);
+  // The test's own hold on the terminal, in raw mode: the lines arrive as written.
+  const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  termios mode{};
+  ASSERT_EQ(::tcgetattr(held, &mode), 0);
+  ::cfmakeraw(&mode);
+  ASSERT_EQ(::tcsetattr(held, TCSANOW, &mode), 0);
+  ASSERT_EQ(open_unit(126, terminal, kind("O ")), kOk);
+  ASSERT_EQ(open_unit(127, terminal, kind("A ")), kOk);
+  std::string got;
+  std::thread reader([&] {
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) return;  // quiet for 20 s: given up
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return;  // every hold on the terminal has closed (EIO)
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+  });
+  std::string expected;
+  for (int k = 1; k <= 2000; ++k) {
+    const int32_t unit = k % 2 == 0 ? 127 : 126;
+    const std::string line = numbered_line(unit == 127 ? "A " : "O ", k);
+    expected += line + "\n";
+    if (const int rc = write_text(unit, line); rc != kOk) {
+      ADD_FAILURE() << "line " << k << ": " << status_text(rc);
+      break;
+    }
+  }
+  EXPECT_EQ(rewind_unit(126), kWrongUse);
+  EXPECT_EQ(backspace_unit(126), kWrongUse);
+  EXPECT_EQ(close_unit(126), kOk);
+  EXPECT_EQ(close_unit(127), kOk);
+  ::close(held);
+  reader.join();
+  ::close(master);
+  EXPECT_TRUE(same_bytes(got, expected));
+}
+
+// "O " on the standard output: a pipe there is written in order, whole; a regular file there
+// is a file like any other, replaced and written at the unit's positions.
+TEST(Units, OutputToTheStandardOutput) {
+  constexpr int kLines = 5000;
+  std::string expected;
+  for (int k = 1; k <= kLines; ++k) expected += numbered_line("O ", k) + "\n";
+  const test::ChildResult piped = test::run_child([&] {
+    const int opened = open_unit(124, "/dev/stdout", kind("O "));
+    int positioned[3] = {-1, -1, -1};
+    for (int k = 1; k <= kLines; ++k) {
+      if (write_text(124, numbered_line("O ", k)) != kOk) break;
+      if (k == kLines / 2) {
+        positioned[0] = rewind_unit(124);
+        positioned[1] = backspace_unit(124);
+        positioned[2] = seek_unit(124, 0);
+      }
+    }
+    const int closed = close_unit(124);
+    std::printf("|%d %d %d %d %d", opened, positioned[0], positioned[1], positioned[2], closed);
+  });
+  EXPECT_TRUE(piped.exited);
+  EXPECT_TRUE(same_bytes(piped.out, expected + "|0 1002 1002 1002 0"));
+
+  TempDir dir;
+  const std::string file = dir.file("stdout.txt");
+  const test::ChildResult regular = test::run_child([&] {
+    const int report = ::dup(1);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::dup2(fd, 1);
+    ::close(fd);
+    (void)!::write(1, "written before\n", 15);
+    const int opened = open_unit(125, "/dev/stdout", kind("O "));
+    write_text(125, "line 1");
+    write_text(125, "line 2");
+    const int rewound = rewind_unit(125);
+    write_text(125, "LINE 1");
+    const std::string lock = lock_seen(file);
+    const int closed = close_unit(125);
+    ::dprintf(report, "%d %d %s %d", opened, rewound, lock.c_str(), closed);
+  });
+  EXPECT_TRUE(regular.exited);
+  EXPECT_EQ(regular.out, "0 0 exclusive 0");
+  EXPECT_EQ(TempDir::read(file), "LINE 1\nline 2\n");
+}
+
 // ---- Inquiry -------------------------------------------------------------------------
 
 TEST(Units, InquireByName) {
@@ -1135,6 +1570,37 @@ TEST(Units, ExistingFilesAreFoundWhateverTheLetterCase) {
     EXPECT_EQ(TempDir::read(created), "new\n");
   }
   EXPECT_EQ(TempDir::read(roads), "x\n");
+}
+
+// An output's name is looked up as written: one found only by its letter case is a new file,
+// yet counts as open while a unit holds a file whose name differs from it in letter case
+// alone, compared without reading the folder.
+TEST(Units, OutputNamesAreLookedUpAsWritten) {
+  TempDir dir;
+  const std::string upper = dir.write("LOG.TXT", "x\n");
+  const std::string lower = dir.file("log.txt");
+  NameInquiry q = inquire_name(lower, NameLookup::AsWritten);
+  EXPECT_FALSE(q.exists);
+  EXPECT_FALSE(q.opened);
+  EXPECT_TRUE(inquire_name(lower, NameLookup::LetterCase).exists);
+
+  ASSERT_EQ(open_unit(74, upper, kind("A ")), kOk);
+  for (const std::string& asked : {lower, dir.file("Log.Txt"), dir.file("./log.TXT")}) {
+    q = inquire_name(asked, NameLookup::AsWritten);
+    EXPECT_FALSE(q.exists) << asked;
+    EXPECT_TRUE(q.opened) << asked;
+    EXPECT_EQ(q.unit, 74) << asked;
+  }
+  EXPECT_FALSE(inquire_name(dir.file("log.txt.old"), NameLookup::AsWritten).opened);
+  // Once log.txt exists it is a file of its own, which no unit holds.
+  ASSERT_EQ(open_unit(75, lower, kind("O ")), kOk);
+  ASSERT_EQ(close_unit(75), kOk);
+  q = inquire_name(lower, NameLookup::AsWritten);
+  EXPECT_TRUE(q.exists);
+  EXPECT_FALSE(q.opened);
+  close_unit(74);
+  EXPECT_EQ(TempDir::read(upper), "x\n");
+  EXPECT_EQ(TempDir::read(lower), "");
 }
 
 // ---- Failures ----------------------------------------------------------------------------
