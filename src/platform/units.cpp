@@ -376,6 +376,11 @@ int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write,
     f.appendReadable = read;
   } else {
     if (f.fd >= 0 && (!write || f.fdWritable) && (!read || f.fdReadable)) return 0;
+    // A reader of a file that only appending units hold reads through their description.
+    if (f.fd < 0 && !write && f.appendReadable) return 0;
+    // The description that holds the lock is never replaced (it reads wherever the file may
+    // be read, so no reader can need it replaced).
+    if (f.fd >= 0 && f.fd == f.lockFd) return -EACCES;
     added = fd;
     if (f.fd >= 0 && ((f.fdReadable && !read) || (f.fdWritable && !write))) {
       added = detail::open_description(f, path, O_RDWR);

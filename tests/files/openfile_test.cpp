@@ -665,8 +665,8 @@ TEST(OpenFile, AnOutputFoundOnlyByItsLetterCaseFailsAsANewFile) {
           if (window) {
             windowMode = true;
             autoCreateFolders = false;
-            programName = "Tool";
-            simulationName = "run1";
+            programName() = "Tool";
+            simulationName() = "run1";
             script_boxes({BoxAnswer::Cancel});
           }
           int32_t unit = 15;
