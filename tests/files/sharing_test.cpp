@@ -676,6 +676,8 @@ TEST(SharedFiles, AChildsCopyOfADescriptorKeepsNoLock) {
     if (::pipe(release) != 0) std::abort();
     const long child = ::syscall(SYS_fork);  // runs no fork handler
     if (child == 0) {
+      ::close(1);  // the test reads the parent's output to its end
+      ::alarm(30);
       char c = 0;
       (void)!::read(release[0], &c, 1);
       ::_exit(0);
