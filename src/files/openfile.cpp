@@ -546,7 +546,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
       paths::CHANGEDRIVE(name, input_drive ? inputDrive() : outputDrive());
     }
     std::string trying = "Trying to open (";
-    trying.append(trimmed(kindText));
+    trying.append(trimmed(kindText.substr(0, 2)));  // the two characters that count
     trying += ") file ";
     trying.append(trimmed(paths::CORRECTSLASH(name)));
     trying += "...";

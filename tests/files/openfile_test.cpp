@@ -73,6 +73,19 @@ TEST(OpenFile, InputNoteIsOneLine) {
   EXPECT_EQ(r.out, trying("I", data) + ok(15));
 }
 
+// Only the first two characters of a kind count, in the note as in the open.
+TEST(OpenFile, TheNoteShowsTheTwoCharactersOfTheKindThatCount) {
+  TempDir dir;
+  const std::string out = dir.file("out.txt");
+  const auto r = run_child([&] {
+    int32_t unit = 16;
+    open_file(unit, out, "O Q");
+    if (platform::unit_options(16)->status != platform::FileStatus::Replace) std::exit(3);
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, trying("O", out) + ok(16));
+}
+
 TEST(OpenFile, MissingInputAsksForTheName) {
   TempDir dir;
   fs::current_path(dir.path());
