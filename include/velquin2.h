@@ -19,21 +19,42 @@
  *    skipCloseOnExit say. One that "stops the process" prints only its own text (or none)
  *    and ends it without EXITS: no closing line and no exit prompt, whatever those settings
  *    say; only OPENFREE's blank name first waits for Enter (see there), promptOnExit false
- *    too. Either way the process ends through the C library's exit, and every file still
- *    open is closed as it ends, its output written. exit neither unwinds the host's stack nor
- *    runs its language's own shutdown, so output the host still buffers (a C++ stream object
- *    on the stack, a Python file object) is lost: a host flushes it before a call that can
- *    end the run.
- *  - The host's exit-time code (atexit handlers, destructors of static objects) may call the
- *    library while the process ends, also after the run was ended: every routine works as at
- *    any other time, units still open are written, units already closed count as not open.
- *    A routine that would end the run then writes its text, writes out what the units hold
- *    (nothing is closed or cut) and ends the process at once with status 1.
+ *    too. Either way the process ends through the C library's exit. exit neither unwinds the
+ *    host's stack nor runs its language's own shutdown, so output the host still buffers (a
+ *    C++ stream object on the stack, a Python file object) is lost: a host flushes it before a
+ *    call that can end the run.
+ *  - The end of the process, however it comes (EXITS, a stop, a return from main, the host's
+ *    own exit): first the exit-time code of the host and of the shared objects that depend on
+ *    the library runs (atexit handlers, destructors of static objects, registered before or
+ *    after the library was loaded or first called), with every unit still open as the run
+ *    left it; then the library closes the units still open, their output written. A program
+ *    linked with the library, shared or static, has its own destructor functions run before
+ *    that close too. Output that cannot be written then is reported on the console, naming the
+ *    file ("Unable to write file ..."), C stdio and the standard C++ streams are flushed, and
+ *    the process ends at once with status 1, whatever status it was ending with: the
+ *    exit-time code that would have run after the close (of the library's own dependencies,
+ *    of preloaded objects and of libraries that do not depend on it) does not run. dlclose
+ *    closes the units the same way, reporting what cannot be written, and the host goes on.
+ *  - The host's exit-time code may call the library while the process ends, also after the
+ *    run was ended: every routine works as at any other time. A routine that ends the run
+ *    once the process is ending (the run was ended, or the exit-time code was registered
+ *    before the library's first call) takes the second end: it writes its text, writes out
+ *    what the units hold (reporting what cannot be written, naming the file), cuts each file
+ *    that a close would cut, gives back this process's locks, closes nothing, and ends the
+ *    process at once with status 1: exit is not entered again, and exit-time code still to
+ *    run does not run. From exit-time code registered after the first call, before the run
+ *    was ended, it ends the run as at any other time. Code that runs after the library's
+ *    close finds the units closed: they count as not open.
  *  - File units belong to the process that opened them. In a child made by fork (a worker of
  *    a process pool) the parent's units count as not open for every routine (reads, writes,
  *    an open of their numbers, the already-open question, EXITS), and the child leaves the
- *    parent's files, GIS layers and locks to the parent.
- *  - The library is single-threaded: call it from one thread, one routine at a time.
+ *    parent's files, GIS layers and locks to the parent: it holds none of their descriptors.
+ *    A child made without the C library's fork (a raw fork or clone system call, which runs
+ *    no fork handler) calls nothing of the library; ending through exit, it writes, cuts and
+ *    unlocks nothing of the parent's.
+ *  - The library is single-threaded: call it from one thread, one routine at a time. Another
+ *    thread of the host may fork meanwhile (a process pool, a launcher): the child holds none
+ *    of the library's files.
  */
 #ifndef VELQUIN2_H
 #define VELQUIN2_H
@@ -558,9 +579,12 @@ VQ2_API void DMESSAGECLEAR(void);
  * msgNoXYCount and all else keep their values. */
 VQ2_API void DMESSAGERESETCOUNTERS(void);
 /* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when it
- * is 1 or more and open for writing; any other unit gets nothing, without a message, but when
- * it is msgLogUnit the failed write is reported as in DMESSAGE, and a log that DMESSAGE gave
- * up gets nothing from DLINE either. */
+ * is 1 or more and open for writing; any other unit gets nothing, without a message. A write
+ * that fails is not reported unless it lands in part (a disk that fills in the middle): that
+ * is reported on the console at once, once, "Unable to write file "<name>" on unit <unit>:
+ * <reason>", and the rest waits, to be written once before any later output to the file. On
+ * msgLogUnit a failed write, in part or whole, is reported as in DMESSAGE, which gives the log
+ * up, and a log that DMESSAGE gave up gets nothing from DLINE either. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -583,10 +607,20 @@ VQ2_API void DLINE(const int32_t* unit);
  *   "IO"                   text, opened or created
  * "A " and "AB" write at the end of the file as it is at each write, whatever other units or
  * programs wrote there meanwhile; a line they leave open (an open note) waits in the unit until
- * it is ended, so every line lands whole. "S ", "SB", "SE" and "IO" keep what is not written
- * over: the close of a unit that wrote cuts the file after the furthest byte written to it
- * through any unit of this process, a unit that only read or wrote nothing cuts nothing, and
- * nothing is cut while another program holds the file (below).
+ * it is ended, so every line lands whole, with one write, unless the disk fails that write in
+ * part: its start stays, and as appending programs take no lock and read nothing per line, a
+ * line that another program appends before the rest lands joins that start, the rest then
+ * following on its own line. "S ", "SB", "SE" and "IO" keep what is not written over: the
+ * close of a unit that wrote cuts the file after the furthest byte written to it (appended
+ * output included) by every unit of this program that was open at any moment while the
+ * closing unit was; a unit that only read or wrote nothing cuts nothing. Nothing is cut while
+ * another program holds the file with an open that takes a lock (below), nor when the file is
+ * now longer than that and than it was when the closing unit was opened: another program made
+ * it longer meanwhile. That is judged by the size alone: another program that emptied the
+ * file and wrote less is not seen, and the cut goes ahead.
+ * Outputs on a pipe, a named pipe, a terminal or another character device (/dev/stdout when
+ * the standard output is one) are written in order, each write after the last, as for "A ";
+ * nothing is locked, emptied or cut there, and READLINE cannot read them back.
  * Only the first two characters of kind count ("O Q" opens as "O "). Any other code opens
  * nothing: the console gets "  Unrecognised file type <kind> file <name>", the kind cut or
  * blank-padded to 2 characters and the name as used to 80, whatever echoScreen says, on the
@@ -605,18 +639,26 @@ VQ2_API void DLINE(const int32_t* unit);
  * the working folder) and every backslash becomes a slash. A name that must exist (inputs,
  * "DX") and is not found as written is looked up again with each missing component replaced
  * by the one entry of its folder that differs from it in letter case alone (none or several:
- * the file is missing). Other kinds open or create the name as given: "A " with log.txt
- * beside an existing LOG.TXT starts a new file.
+ * the file is missing). Other kinds open or create the name as given, and a name not found
+ * as written counts as new: "A " with log.txt beside an existing LOG.TXT starts a new file
+ * (an append to it never fails as one to an existing file does), and in window mode its
+ * missing folder is asked about.
+ * A file open on any number of units holds one descriptor (two when units that append and
+ * units that write at their positions share it); the library never changes the process's
+ * descriptor limit. Under the usual soft limit of 1024 descriptors, the 1000 dynamic slots
+ * hold 999 files at once, of any kinds, beside the standard streams and a host's few
+ * others.
  *
- * Each open writes an empty line and "Trying to open (<kind>) file <name>...", the kind
- * without its trailing blank ("(I)"), then on the same line, once the file is open,
+ * Each open writes an empty line and "Trying to open (<kind>) file <name>...", the two
+ * characters of the kind that count without a trailing blank ("(I)"; "O Q" shows "(O)"), then on the same line, once the file is open,
  * "OK.  File Unit:" and the unit right-aligned in four columns ("OK.  File Unit:  10"; "****"
  * from 10000 on and below -999), to the console and the log as echoScreen, echoLog and
  * verboseEcho say. An "IO" open writes no "OK." part and leaves the line open on the console
  * and in the log: the next text there continues it. A blank name, or a missing input (CHECK
  * 0008 on the console and in the log), is asked for; a file already open on any unit, or, when
- * the name is not found as written, one whose name differs from it in letter case alone, is
- * offered for closing (not for inputs or kinds beginning with A or S), and a close that fails
+ * the name is not found as written, one that a unit holds under a name that differs from it
+ * in letter case alone (the names compared, no folder read: a file held under another
+ * spelling through a link is not found), is offered for closing (not for inputs or kinds beginning with A or S), and a close that fails
  * stops the process with "  Unable to close file."; a failed output open is retried, in window
  * mode with its missing folder created as autoCreateFolders says. The questions are console
  * lines, or boxes when windowMode is set; a console question waits for its answer, and the end
@@ -744,10 +786,12 @@ VQ2_API void OPENFILE(int32_t* unit, char* name, const int32_t* nameLength, cons
    promptOnExit waits after "Press Enter to Close" (an OK box in window mode), else writes
    "PROCESS EXITING WITHOUT PROMPT" between empty lines (in the log too as echoLog and
    verboseEcho say). Ends the process with status 1 through the C library's exit: the host's
-   exit handlers then run, and output still held by any unit reaches its file as the process
-   ends. Called again from exit-time code, it writes out what the units hold and ends the
-   process at once, closing nothing; in a forked child it leaves the parent's units and GIS
-   layers alone. */
+   exit-time code then runs with the units EXITS left open (those opened by OPENFILE alone,
+   or all of them with skipCloseOnExit), and the library closes them after it (see the
+   conventions at the top). Called again from exit-time code, it takes the second end: what
+   the units hold is written out (what cannot be is reported), each file that a close would
+   cut is cut, this process's locks are given back, nothing is closed, and the process ends
+   at once with status 1. In a forked child it leaves the parent's units and GIS layers alone. */
 VQ2_API void EXITS(void);
 /* The position of the last character neither blank nor NUL, 0 when none; the character after
    it, when there is one, becomes a NUL (an all-blank s is unchanged). */

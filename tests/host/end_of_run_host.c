@@ -312,6 +312,21 @@ __attribute__((constructor)) static void write_before_main(int argc, char** argv
 }
 
 static int constructor_calls(void) { return file_holds(kCtor, kRule, RULE_BYTES) ? 0 : 1; }
+
+/* A destructor function of the program, run as the process ends: for a program linked with
+ * the library, before the library closes its units. */
+static int write_from_destructor = 0;
+
+__attribute__((destructor)) static void write_after_main(void) {
+  if (write_from_destructor) vq2.DLINE(&out_unit);
+}
+
+static int destructor_finds_units(void) {
+  load_library();
+  open_log_and_output();
+  write_from_destructor = 1;
+  return 0;
+}
 #endif
 
 /* ---- The driver: runs a scenario and checks what it left --------------------------------- */
@@ -438,6 +453,11 @@ static void check_constructor_calls(const struct Outcome* o) {
   expect_exit(o, 0);
   expect_file(o, kCtor, kRule, RULE_BYTES);
 }
+
+static void check_destructor_finds_units(const struct Outcome* o) {
+  expect_exit(o, 0);
+  expect_file(o, kOut, kRule, RULE_BYTES);
+}
 #endif
 
 static const struct Scenario {
@@ -457,6 +477,7 @@ static const struct Scenario {
     {"dlclose_reports", dlclose_reports, check_dlclose_reports},
 #else
     {"constructor_calls", constructor_calls, check_constructor_calls},
+    {"destructor_finds_units", destructor_finds_units, check_destructor_finds_units},
 #endif
 };
 
