@@ -119,12 +119,14 @@ void expect_same_file(const std::string& library, const std::string& peer) {
 // ---- Timing and counting ----------------------------------------------------------------
 
 // One side of a comparison: prepare (untimed) and work (timed) make one run of ops operations.
+// entries: the library's routines that one run calls, with their numbers of calls.
 struct Side {
-  Side(std::string l, std::function<void()> p, std::function<void()> w)
-      : label(std::move(l)), prepare(std::move(p)), work(std::move(w)) {}
+  Side(std::string l, std::function<void()> p, std::function<void()> w, std::string e = "")
+      : label(std::move(l)), prepare(std::move(p)), work(std::move(w)), entries(std::move(e)) {}
   std::string label;
   std::function<void()> prepare;
   std::function<void()> work;
+  std::string entries;
   std::vector<double> ms;                 // the timed runs
   std::array<double, kCallKinds> calls{};  // system calls per operation, by name
 };
@@ -192,6 +194,9 @@ void measure(std::vector<Side>& sides, long ops, std::string_view op, int reps) 
                  *std::max_element(s.ms.begin(), s.ms.end()), m * 1e3 / ops,
                  per_op_calls(s).c_str());
   }
+  for (const Side& s : sides)
+    if (!s.entries.empty())
+      std::fprintf(g_report, "  %s calls per run: %s\n", s.label.c_str(), s.entries.c_str());
   std::fflush(g_report);
 }
 
@@ -231,7 +236,8 @@ void bench_append(const fs::path& dir, const Sizes& n, int reps) {
          int32_t unit = open_free("A ", lib);
          for (long i = 0; i < n.dlines; ++i) DLINE(&unit);
          CLOSER(&unit);
-       }},
+       },
+       "OPENFREE 1, DLINE " + std::to_string(n.dlines) + ", CLOSER 1"},
       {"POSIX peer", [&] { fs::remove(peer); },
        [&] {
          const int fd = open_or_end(peer, O_WRONLY | O_APPEND | O_CREAT);
@@ -277,7 +283,8 @@ void bench_messages(const fs::path& dir, const Sizes& n, int reps) {
          }
          CLOSER(&DMESSAGES.msgLogUnit);
          CLOSER(&DMESSAGES.msgCsvUnit);
-       }},
+       },
+       "OPENFREE 2, DMESSAGECLEAR 1, DMESSAGE " + std::to_string(n.messages) + ", CLOSER 2"},
       {"POSIX peer",
        [&] {
          fs::remove(peerLog);
@@ -334,7 +341,10 @@ void bench_reopen(const fs::path& dir, const Sizes& n, int reps) {
                                   DLINE(&unit);
                                   CLOSER(&unit);
                                 }
-                              }},
+                              },
+                              "OPENFREE " + std::to_string(n.reopens) + ", DLINE " +
+                                  std::to_string(n.reopens) + ", CLOSER " +
+                                  std::to_string(n.reopens)},
                              {"POSIX peer", [] {},
                               [&] {
                                 for (const std::string& name : names) {
@@ -398,8 +408,12 @@ void bench_create(const fs::path& dir, const Sizes& n, int reps) {
       for (const std::string& name : l.names)
         ::close(open_or_end(name, O_CREAT | O_WRONLY | O_TRUNC));
     };
-    sides.emplace_back(l.label, prepare,
-                       ours ? std::function<void()>(library) : std::function<void()>(peer));
+    if (ours)
+      sides.emplace_back(l.label, prepare, library,
+                         "OPENFREE " + std::to_string(n.creates) + ", CLOSER " +
+                             std::to_string(n.creates));
+    else
+      sides.emplace_back(l.label, prepare, peer);
   }
   measure(sides, n.creates, "open", reps);
   print_ratio(sides[0], sides[2]);
