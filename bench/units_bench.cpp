@@ -40,6 +40,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/syscall_count.h"
@@ -127,7 +128,7 @@ struct Side {
   std::function<void()> prepare;
   std::function<void()> work;
   std::string entries;
-  std::vector<double> ms;                 // the timed runs
+  std::vector<double> ms;                  // the timed runs
   std::array<double, kCallKinds> calls{};  // system calls per operation, by name
 };
 
@@ -218,32 +219,31 @@ struct Sizes {
   long messages = 200000;
   long reopens = 20000;
   long creates = 16000;
-  long perFolder = 1000;  // files per folder in reopen and in create's spread layout
-  int folders = 16;       // create's spread layout
+  long perFolder = 1000;  // files per folder in reopen
+  int folders = 16;       // folders of create's spread layout
 };
 
 void bench_append(const fs::path& dir, const Sizes& n, int reps) {
   std::fprintf(g_report, "\nappend: %ld DLINE calls (%ld lines) to an \"A \" unit\n", n.dlines,
                2 * n.dlines);
   const std::string lib = (dir / "lib.txt").string(), peer = (dir / "peer.txt").string();
-  std::vector<Side> sides = {
-      {"library",
-       [&] {
-         fs::remove(lib);
-         reset_units();
-       },
-       [&] {
-         int32_t unit = open_free("A ", lib);
-         for (long i = 0; i < n.dlines; ++i) DLINE(&unit);
-         CLOSER(&unit);
-       },
-       "OPENFREE 1, DLINE " + std::to_string(n.dlines) + ", CLOSER 1"},
-      {"POSIX peer", [&] { fs::remove(peer); },
-       [&] {
-         const int fd = open_or_end(peer, O_WRONLY | O_APPEND | O_CREAT);
-         for (long i = 0; i < n.dlines; ++i) write_or_end(fd, kDline);
-         ::close(fd);
-       }}};
+  std::vector<Side> sides = {{"library",
+                              [&] {
+                                fs::remove(lib);
+                                reset_units();
+                              },
+                              [&] {
+                                int32_t unit = open_free("A ", lib);
+                                for (long i = 0; i < n.dlines; ++i) DLINE(&unit);
+                                CLOSER(&unit);
+                              },
+                              "OPENFREE 1, DLINE " + std::to_string(n.dlines) + ", CLOSER 1"},
+                             {"POSIX peer", [&] { fs::remove(peer); },
+                              [&] {
+                                const int fd = open_or_end(peer, O_WRONLY | O_APPEND | O_CREAT);
+                                for (long i = 0; i < n.dlines; ++i) write_or_end(fd, kDline);
+                                ::close(fd);
+                              }}};
   measure(sides, n.dlines, "DLINE", reps);
   std::fprintf(g_report, "  per line: library %.3f us, POSIX peer %.3f us\n",
                median(sides[0].ms) * 1e3 / (2 * n.dlines),
@@ -256,7 +256,8 @@ void bench_append(const fs::path& dir, const Sizes& n, int reps) {
 std::string message_text(long i) { return "WARNING 0060 - Benchmark message " + std::to_string(i); }
 
 void bench_messages(const fs::path& dir, const Sizes& n, int reps) {
-  std::fprintf(g_report, "\nmessages: %ld DMESSAGE warnings to an \"A \" log and messages CSV file\n",
+  std::fprintf(g_report,
+               "\nmessages: %ld DMESSAGE warnings to an \"A \" log and messages CSV file\n",
                n.messages);
   const std::string libLog = (dir / "lib.log").string(), libCsv = (dir / "lib.csv").string();
   const std::string peerLog = (dir / "peer.log").string(), peerCsv = (dir / "peer.csv").string();
@@ -296,12 +297,13 @@ void bench_messages(const fs::path& dir, const Sizes& n, int reps) {
          char line[512];
          for (long i = 0; i < n.messages; ++i) {
            const std::string text = message_text(i);
-           int k = std::snprintf(line, sizeof line, "%s\nWiki Link: %s\n", text.c_str(),
-                                 link.c_str());
+           int k =
+               std::snprintf(line, sizeof line, "%s\nWiki Link: %s\n", text.c_str(), link.c_str());
            write_or_end(log, {line, static_cast<std::size_t>(k)});
-           k = std::snprintf(line, sizeof line,
-                             " 0060, 2,      -99999.000,      -99999.000,\"%s\",\"\",\"\",\"\",\"%s\"\n",
-                             text.c_str(), link.c_str());
+           k = std::snprintf(
+               line, sizeof line,
+               " 0060, 2,      -99999.000,      -99999.000,\"%s\",\"\",\"\",\"\",\"%s\"\n",
+               text.c_str(), link.c_str());
            write_or_end(csv, {line, static_cast<std::size_t>(k)});
          }
          ::close(log);
@@ -334,25 +336,25 @@ void bench_reopen(const fs::path& dir, const Sizes& n, int reps) {
     fs::create_directories(fs::path(name).parent_path());
     std::ofstream(name, std::ios::binary) << kDline;
   }
-  std::vector<Side> sides = {{"library", reset_units,
-                              [&] {
-                                for (const std::string& name : names) {
-                                  int32_t unit = open_free("O ", name);
-                                  DLINE(&unit);
-                                  CLOSER(&unit);
-                                }
-                              },
-                              "OPENFREE " + std::to_string(n.reopens) + ", DLINE " +
-                                  std::to_string(n.reopens) + ", CLOSER " +
-                                  std::to_string(n.reopens)},
-                             {"POSIX peer", [] {},
-                              [&] {
-                                for (const std::string& name : names) {
-                                  const int fd = open_or_end(name, O_WRONLY | O_TRUNC);
-                                  write_or_end(fd, kDline);
-                                  ::close(fd);
-                                }
-                              }}};
+  std::vector<Side> sides = {
+      {"library", reset_units,
+       [&] {
+         for (const std::string& name : names) {
+           int32_t unit = open_free("O ", name);
+           DLINE(&unit);
+           CLOSER(&unit);
+         }
+       },
+       "OPENFREE " + std::to_string(n.reopens) + ", DLINE " + std::to_string(n.reopens) +
+           ", CLOSER " + std::to_string(n.reopens)},
+      {"POSIX peer", [] {},
+       [&] {
+         for (const std::string& name : names) {
+           const int fd = open_or_end(name, O_WRONLY | O_TRUNC);
+           write_or_end(fd, kDline);
+           ::close(fd);
+         }
+       }}};
   measure(sides, n.reopens, "cycle", reps);
   print_ratio(sides[0], sides[1]);
   for (const std::string& name : names) {
@@ -382,8 +384,8 @@ void bench_create(const fs::path& dir, const Sizes& n, int reps) {
   const std::string spreadLabel = ", " + std::to_string(n.folders) + " folders";
   for (const std::string who : {"library", "POSIX peer"}) {
     for (const bool spread : {false, true}) {
-      const fs::path root = dir / ((who == "library" ? "lib" : "peer") +
-                                   std::string(spread ? "_spread" : "_one"));
+      const fs::path root =
+          dir / ((who == "library" ? "lib" : "peer") + std::string(spread ? "_spread" : "_one"));
       const long per = spread ? perFolder : n.creates;
       layouts.push_back({who + (spread ? spreadLabel : ", one folder"), root,
                          spread_names(root, n.creates, per), per});
@@ -409,9 +411,9 @@ void bench_create(const fs::path& dir, const Sizes& n, int reps) {
         ::close(open_or_end(name, O_CREAT | O_WRONLY | O_TRUNC));
     };
     if (ours)
-      sides.emplace_back(l.label, prepare, library,
-                         "OPENFREE " + std::to_string(n.creates) + ", CLOSER " +
-                             std::to_string(n.creates));
+      sides.emplace_back(
+          l.label, prepare, library,
+          "OPENFREE " + std::to_string(n.creates) + ", CLOSER " + std::to_string(n.creates));
     else
       sides.emplace_back(l.label, prepare, peer);
   }
@@ -460,11 +462,11 @@ int main(int argc, char** argv) {
     return parts.empty() || std::find(parts.begin(), parts.end(), part) != parts.end();
   };
   Sizes n;
-  n.dlines /= scale;
-  n.messages /= scale;
-  n.reopens /= scale;
-  n.creates /= scale;
-  n.perFolder = std::min(n.perFolder, std::max(1L, n.reopens));
+  n.dlines = std::max(1L, n.dlines / scale);
+  n.messages = std::max(1L, n.messages / scale);
+  n.reopens = std::max(1L, n.reopens / scale);
+  n.creates = std::max<long>(n.folders, n.creates / scale);
+  n.perFolder = std::min(n.perFolder, n.reopens);
 
   // The report keeps the standard output; the console of the library goes to /dev/null.
   std::fflush(stdout);

@@ -49,9 +49,9 @@ int main() {
                          counter.count(Call::openat) + counter.count(Call::openat64);
   check(opens >= 1, "a file is opened");
   check(counter.count(Call::close) == opens, "every descriptor opened is closed");
-  check(counter.count(Call::write) + counter.count(Call::writev) + counter.count(Call::pwrite) +
-                counter.count(Call::pwritev) >= 1,
-        "the line is written");
+  const uint64_t writes = counter.count(Call::write) + counter.count(Call::writev) +
+                          counter.count(Call::pwrite) + counter.count(Call::pwritev);
+  check(writes >= 1, "the line is written");
   std::ifstream in(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   check(bytes == "\n" + std::string(80, '_') + "\n", "the file holds the DLINE");

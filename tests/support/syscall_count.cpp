@@ -57,8 +57,7 @@ void* next(Call call) {
 }
 
 void snapshot(uint64_t (&out)[kCallKinds]) {
-  for (std::size_t i = 0; i < kCallKinds; ++i)
-    out[i] = g_counts[i].load(std::memory_order_relaxed);
+  for (std::size_t i = 0; i < kCallKinds; ++i) out[i] = g_counts[i].load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -129,23 +128,23 @@ std::string SyscallCounter::summary() const {
 
 using vq2::test::Call;
 
-#define VQ2_FORWARD(name, ...)            \
-  vq2::test::counted(Call::name);         \
+#define VQ2_FORWARD(name, ...)    \
+  vq2::test::counted(Call::name); \
   return reinterpret_cast<decltype(&::name)>(vq2::test::next(Call::name))(__VA_ARGS__)
 
 // The optional argument of open and fcntl: the mode when a file may be created, else
 // whatever the caller passed (an integer or a pointer, both passed in a full register).
-#define VQ2_OPEN_MODE(flags)                                         \
-  mode_t mode = 0;                                                   \
-  if ((flags) & (O_CREAT | O_TMPFILE)) {                             \
-    va_list ap;                                                      \
-    va_start(ap, flags);                                             \
-    mode = static_cast<mode_t>(va_arg(ap, unsigned));                \
-    va_end(ap);                                                      \
+#define VQ2_OPEN_MODE(flags)                          \
+  mode_t mode = 0;                                    \
+  if ((flags) & (O_CREAT | O_TMPFILE)) {              \
+    va_list ap;                                       \
+    va_start(ap, flags);                              \
+    mode = static_cast<mode_t>(va_arg(ap, unsigned)); \
+    va_end(ap);                                       \
   }
-#define VQ2_FCNTL_ARG(cmd) \
-  va_list ap;              \
-  va_start(ap, cmd);       \
+#define VQ2_FCNTL_ARG(cmd)       \
+  va_list ap;                    \
+  va_start(ap, cmd);             \
   void* arg = va_arg(ap, void*); \
   va_end(ap)
 
@@ -172,14 +171,10 @@ int close(int fd) { VQ2_FORWARD(close, fd); }
 
 ssize_t read(int fd, void* buf, size_t n) { VQ2_FORWARD(read, fd, buf, n); }
 ssize_t pread(int fd, void* buf, size_t n, off_t at) { VQ2_FORWARD(pread, fd, buf, n, at); }
-ssize_t pread64(int fd, void* buf, size_t n, off64_t at) {
-  VQ2_FORWARD(pread64, fd, buf, n, at);
-}
+ssize_t pread64(int fd, void* buf, size_t n, off64_t at) { VQ2_FORWARD(pread64, fd, buf, n, at); }
 ssize_t write(int fd, const void* buf, size_t n) { VQ2_FORWARD(write, fd, buf, n); }
 ssize_t writev(int fd, const iovec* iov, int count) { VQ2_FORWARD(writev, fd, iov, count); }
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
-  VQ2_FORWARD(pwrite, fd, buf, n, at);
-}
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) { VQ2_FORWARD(pwrite, fd, buf, n, at); }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t at) {
   VQ2_FORWARD(pwrite64, fd, buf, n, at);
 }
@@ -190,9 +185,7 @@ ssize_t pwritev64(int fd, const iovec* iov, int count, off64_t at) {
   VQ2_FORWARD(pwritev64, fd, iov, count, at);
 }
 off_t lseek(int fd, off_t at, int whence) noexcept { VQ2_FORWARD(lseek, fd, at, whence); }
-off64_t lseek64(int fd, off64_t at, int whence) noexcept {
-  VQ2_FORWARD(lseek64, fd, at, whence);
-}
+off64_t lseek64(int fd, off64_t at, int whence) noexcept { VQ2_FORWARD(lseek64, fd, at, whence); }
 
 int fstat(int fd, struct stat* st) noexcept { VQ2_FORWARD(fstat, fd, st); }
 int fstat64(int fd, struct stat64* st) noexcept { VQ2_FORWARD(fstat64, fd, st); }

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+// clang-format off
 #define VQ2_COUNTED_CALLS(X)                                                                    \
   X(open) X(open64) X(openat) X(openat64) X(close) X(read) X(pread) X(pread64) X(write)        \
   X(writev) X(pwrite) X(pwrite64) X(pwritev) X(pwritev64) X(lseek) X(lseek64) X(fstat)         \
@@ -31,6 +32,7 @@
   X(fcntl64) X(flock) X(ftruncate) X(ftruncate64) X(fsync) X(fdatasync) X(sendfile)            \
   X(access) X(opendir) X(fdopendir) X(readdir) X(readdir64) X(closedir) X(mkdir) X(rmdir)      \
   X(unlink) X(remove) X(rename) X(getcwd) X(getpid)
+// clang-format on
 
 namespace vq2::test {
 

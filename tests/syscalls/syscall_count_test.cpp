@@ -34,7 +34,8 @@ uint64_t sum(const SyscallCounter& counter, std::initializer_list<Call> calls) {
 
 std::vector<uint64_t> by_name(const SyscallCounter& counter) {
   std::vector<uint64_t> counts;
-  for (std::size_t i = 0; i < kCallKinds; ++i) counts.push_back(counter.count(static_cast<Call>(i)));
+  for (std::size_t i = 0; i < kCallKinds; ++i)
+    counts.push_back(counter.count(static_cast<Call>(i)));
   return counts;
 }
 
