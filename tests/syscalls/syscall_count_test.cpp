@@ -147,7 +147,8 @@ TEST(SyscallCount, UnitOpenWriteCloseIsPlausibleAndStable) {
                        Case{"appended", platform::FileAccess::Append}}) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string path = dir.file("out.txt");
+    // The file exists before both runs, so that both replace it.
+    const std::string path = dir.write("out.txt", "old\n");
     platform::OpenOptions options;
     options.status = platform::FileStatus::Replace;
     options.access = c.access;
