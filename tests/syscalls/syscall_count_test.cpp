@@ -143,6 +143,7 @@ TEST(SyscallCount, UnitOpenWriteCloseIsPlausibleAndStable) {
     const char* name;
     platform::FileAccess access;
   };
+  platform::unit_is_open(20);  // the library starts (records its process) at its first use
   for (const Case c : {Case{"replaced", platform::FileAccess::Sequential},
                        Case{"appended", platform::FileAccess::Append}}) {
     SCOPED_TRACE(c.name);
