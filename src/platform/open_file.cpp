@@ -47,6 +47,26 @@ int write_all(int fd, iovec* iov, int count, int64_t offset, std::size_t& writte
   return kOk;
 }
 
+// Writes n bytes at p as write_all does, trying them first in the one call that mostly writes
+// them all.
+int write_bytes(int fd, const char* p, std::size_t n, int64_t offset, std::size_t& written) {
+  const ssize_t w = offset < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, offset);
+  if (w == static_cast<ssize_t>(n)) {
+    written = n;
+    return kOk;
+  }
+  if (w < 0 && errno != EINTR) {
+    written = 0;
+    return errno;
+  }
+  const std::size_t done = w > 0 ? static_cast<std::size_t>(w) : 0;
+  iovec rest{const_cast<char*>(p) + done, n - done};
+  const int rc = write_all(fd, &rest, 1, offset < 0 ? -1 : offset + static_cast<int64_t>(done),
+                           written);
+  written += done;
+  return rc;
+}
+
 // Reads up to n bytes; got tells how many there were before the end of the file.
 int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) {
   got = 0;
@@ -70,30 +90,6 @@ void ensure_buffer(OpenFile& f) {
 // The description that appended output goes through.
 int append_description(const OpenFile& f) { return f.stream ? f.fd : f.appendFd; }
 
-// The unit whose piece holds byte k of appended.
-int32_t piece_unit(const OpenFile& f, std::size_t k) {
-  for (const OpenFile::Piece& p : f.pieces)
-    if (k < p.end) return p.unit;
-  return f.pieces.empty() ? 0 : f.pieces.back().unit;
-}
-
-// Drops the first n bytes of appended (written out) and the pieces they held.
-void consume_appended(OpenFile& f, std::size_t n) {
-  if (n == 0) return;
-  f.appended.erase(0, n);
-  std::erase_if(f.pieces, [n](const OpenFile::Piece& p) { return p.end <= n; });
-  for (OpenFile::Piece& p : f.pieces) p.end -= n;
-}
-
-// Queues a and b as a piece of the unit's appended output.
-void queue(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
-  f.appended.append(a);
-  f.appended.append(b);
-  if (!f.pieces.empty() && f.pieces.back().unit == unit)
-    f.pieces.back().end = f.appended.size();
-  else
-    f.pieces.push_back({unit, f.appended.size()});
-}
 
 // Keeps what a positional write at pos could not land (n bytes at p) as the window's
 // unwritten bytes, so that the next flush writes it in its place; the window grows to hold it.
@@ -115,11 +111,37 @@ void hold_rest(OpenFile& f, int32_t unit, int64_t pos, const char* p, std::size_
 
 }  // namespace
 
+void Pending::grow(std::size_t needed) {
+  const std::size_t wanted = std::max({needed, 2 * capacity, std::size_t{4096}});
+  auto grown = std::make_unique_for_overwrite<char[]>(wanted);
+  if (size > 0) std::memcpy(grown.get(), bytes.get(), size);
+  bytes = std::move(grown);
+  capacity = wanted;
+}
+
+void Pending::consume(std::size_t n) {
+  if (n == 0) return;
+  if (n >= size) {
+    clear();
+    return;
+  }
+  std::memmove(bytes.get(), bytes.get() + n, size - n);
+  size -= n;
+  std::erase_if(pieces, [n](const Piece& p) { return p.end <= n; });
+  for (Piece& p : pieces) p.end -= n;
+}
+
+int32_t Pending::unit_at(std::size_t k) const {
+  for (const Piece& p : pieces)
+    if (k < p.end) return p.unit;
+  return pieces.empty() ? 0 : pieces.back().unit;
+}
+
 int flush_window(OpenFile& f) {
   if (!f.dirty()) return kOk;
-  iovec iov{f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo};
   std::size_t written = 0;
-  const int rc = write_all(f.fd, &iov, 1, f.base + static_cast<int64_t>(f.dirtyLo), written);
+  const int rc = write_bytes(f.fd, f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo,
+                             f.base + static_cast<int64_t>(f.dirtyLo), written);
   f.dirtyLo += written;
   if (rc == kOk) {
     f.dirtyLo = f.dirtyHi = 0;
@@ -132,19 +154,19 @@ int flush_window(OpenFile& f) {
 
 int flush_appended(OpenFile& f) {
   if (f.appended.empty()) return kOk;
-  iovec iov{f.appended.data(), f.appended.size()};
   std::size_t written = 0;
-  const int rc = write_all(append_description(f), &iov, 1, -1, written);
-  if (rc != kOk && written > 0) report_partial(f, piece_unit(f, written), rc);
-  consume_appended(f, written);
+  const int rc =
+      write_bytes(append_description(f), f.appended.bytes.get(), f.appended.size, -1, written);
+  if (rc != kOk && written > 0) report_partial(f, f.appended.unit_at(written), rc);
+  f.appended.consume(written);
   return rc;
 }
 
-int flush(OpenFile& f) {
+int flush_all(OpenFile& f) {
   const int window = flush_window(f);
   // Appended output written after the window's waits for it, so that the file gets both in
   // the order the program wrote them.
-  if (window != kOk) return window;
+  if (window != kOk || f.appended.empty()) return window;
   return flush_appended(f);
 }
 
@@ -233,59 +255,52 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
   return kOk;
 }
 
-int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
+int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size();
-  if (n == 0) return kOk;
   // Positional output written before this one lands first, as the program wrote it; while it
   // cannot, this piece waits behind it.
   if (f.dirty())
     if (const int rc = flush_window(f)) {
-      queue(f, unit, a, b);
+      f.appended.add(unit, a, b);
       return rc;
     }
-  if (f.appended.size() + n <= f.cap) {
-    queue(f, unit, a, b);
+  if (f.appended.size + n <= f.cap) {
+    f.appended.add(unit, a, b);
     return kOk;
   }
   // No longer fits: what waits and the piece go out in one call, the piece from the caller's
   // memory; what does not land waits for the next flush.
-  const std::size_t waiting = f.appended.size();
-  iovec iov[3] = {{f.appended.data(), waiting},
+  const std::size_t waiting = f.appended.size;
+  iovec iov[3] = {{f.appended.bytes.get(), waiting},
                   {const_cast<char*>(a.data()), a.size()},
                   {const_cast<char*>(b.data()), b.size()}};
   std::size_t written = 0;
   const int rc = write_all(append_description(f), iov, 3, -1, written);
   if (rc != kOk && written > 0)
-    report_partial(f, written < waiting ? piece_unit(f, written) : unit, rc);
+    report_partial(f, written < waiting ? f.appended.unit_at(written) : unit, rc);
   if (written < waiting) {
-    consume_appended(f, written);
-    queue(f, unit, a, b);
+    f.appended.consume(written);
+    f.appended.add(unit, a, b);
   } else {
     f.appended.clear();
-    f.pieces.clear();
     const std::size_t landed = written - waiting;  // of the piece
-    if (landed < n) {
-      const std::string piece = std::string(a) + std::string(b);
-      queue(f, unit, std::string_view(piece).substr(landed), {});
-    }
+    if (landed < a.size())
+      f.appended.add(unit, a.substr(landed), b);
+    else if (landed < n)
+      f.appended.add(unit, b.substr(landed - a.size()), {});
   }
   return rc;
 }
 
 void drop_output_of(OpenFile& f, int32_t unit) {
   if (f.dirty() && !f.mixedWriters && f.writer == unit) drop_window(f);
-  std::string kept;
-  std::vector<OpenFile::Piece> keptPieces;
+  Pending kept;
   std::size_t start = 0;
-  for (const OpenFile::Piece& p : f.pieces) {
-    if (p.unit != unit) {
-      kept.append(f.appended, start, p.end - start);
-      keptPieces.push_back({p.unit, kept.size()});
-    }
+  for (const Pending::Piece& p : f.appended.pieces) {
+    if (p.unit != unit) kept.add(p.unit, f.appended.view().substr(start, p.end - start), {});
     start = p.end;
   }
   f.appended = std::move(kept);
-  f.pieces = std::move(keptPieces);
 }
 
 int64_t appended_end(const OpenFile& f) {
@@ -371,11 +386,9 @@ void unlock(OpenFile& f) noexcept {
 int close_descriptions(OpenFile& f) {
   unlock(f);
   int rc = kOk;
-  for (int* fd : {&f.appendFd, &f.fd}) {
-    if (*fd >= 0 && close_descriptor(*fd) != 0 && rc == kOk) rc = errno;
-    *fd = -1;
-  }
-  f.lockFd = -1;
+  if (f.appendFd >= 0 && close_descriptor(f.appendFd) != 0) rc = errno;
+  if (f.fd >= 0 && close_descriptor(f.fd) != 0 && rc == kOk) rc = errno;
+  f.appendFd = f.fd = f.lockFd = -1;
   return rc;
 }
 

@@ -31,6 +31,50 @@ inline constexpr std::size_t kDefaultBuffer = 64 * 1024;
 
 struct Unit;
 
+// Appended output waiting to be written: its bytes in order, and the unit that wrote each run
+// of them.
+struct Pending {
+  struct Piece {
+    int32_t unit;
+    std::size_t end;  // offset just after the piece
+  };
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  std::vector<Piece> pieces;
+
+  bool empty() const { return size == 0; }
+  std::string_view view() const { return {bytes.get(), size}; }
+  void clear() {
+    size = 0;
+    pieces.clear();
+  }
+  // Adds a and b as the unit's.
+  void add(int32_t unit, std::string_view a, std::string_view b) {
+    const std::size_t n = a.size() + b.size();
+    if (n == 0) return;
+    if (size + n > capacity) grow(size + n);
+    char* p = bytes.get() + size;
+    if (!a.empty()) std::memcpy(p, a.data(), a.size());
+    if (b.size() == 1)
+      p[a.size()] = b[0];
+    else if (!b.empty())
+      std::memcpy(p + a.size(), b.data(), b.size());
+    size += n;
+    if (!pieces.empty() && pieces.back().unit == unit)
+      pieces.back().end = size;
+    else
+      pieces.push_back({unit, size});
+  }
+  // Drops the first n bytes, written out.
+  void consume(std::size_t n);
+  // The unit whose piece holds byte k.
+  int32_t unit_at(std::size_t k) const;
+
+ private:
+  void grow(std::size_t needed);
+};
+
 // The file's bytes [base, base + len) are held in buf as they are now, of which those in
 // [base + dirtyLo, base + dirtyHi) have not been written to the file yet. Output of append
 // units (and of every unit of a stream) waits in appended instead, whole lines and pieces in
@@ -46,13 +90,7 @@ struct OpenFile {
   int32_t writer = 0;         // the unit whose output the window holds unwritten ...
   bool mixedWriters = false;  // ... or several units' output
   int64_t size = 0;           // size of the file including the window's unwritten bytes
-  std::string appended;
-
-  struct Piece {
-    int32_t unit;
-    std::size_t end;  // offset in appended just after the piece
-  };
-  std::vector<Piece> pieces;  // the writer of each run of appended, in order
+  Pending appended;
 
   int fd = -1;               // positional description
   bool fdReadable = false;   // ... opened for reading
@@ -67,7 +105,7 @@ struct OpenFile {
   dev_t dev = 0;
   ino_t ino = 0;
   std::string path;          // the POSIX path opened, normalised: a name without a file is matched by it
-  std::vector<Unit*> units;  // the units that have it open
+  Unit* units = nullptr;     // the units that have it open, linked through Unit::nextOnFile
 
   bool dirty() const { return dirtyHi > dirtyLo; }
   int64_t end() const { return base + static_cast<int64_t>(len); }
@@ -85,9 +123,13 @@ void report_partial(const OpenFile& f, int32_t unit, int status);
 
 // Writes out the window's unwritten bytes, then the appended output. A failure keeps what was
 // not written, so that the next flush writes it, once.
-int flush(OpenFile& f);
 int flush_window(OpenFile& f);
 int flush_appended(OpenFile& f);
+int flush_all(OpenFile& f);
+inline int flush(OpenFile& f) {
+  if (!f.dirty() && f.appended.empty()) return kOk;
+  return flush_all(f);
+}
 
 // Empties the window (what it holds unwritten is dropped).
 void drop_window(OpenFile& f);
@@ -141,7 +183,13 @@ inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_
 // Takes a and then b as one piece of the unit's appended output, which lands whole unless
 // the disk fails it, and writes out what waits once it no longer fits the buffer. The bytes
 // are the file's from then on, whatever the status: a failure keeps them for the next flush.
-int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {});
+int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::string_view b);
+inline int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {}) {
+  if (f.dirty() || f.appended.size + a.size() + b.size() > f.cap)
+    return append_written_out(f, unit, a, b);
+  f.appended.add(unit, a, b);
+  return kOk;
+}
 
 // Drops the unit's own output that is not written yet: its appended pieces, and the window's
 // unwritten bytes when they are the unit's alone. Other units' output stays. A write of the

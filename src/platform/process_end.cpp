@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,14 +33,20 @@ constinit EndProcessHook g_endHook = nullptr;
 // ---- Descriptors of the unit service ------------------------------------------------------
 //
 // One bit per descriptor number that the unit service holds. Opening a descriptor and setting
-// its bit, or clearing the bit and closing the descriptor, is one step under the mutex, which
-// the fork handler takes before the fork: a child finds each bit set exactly when the
-// descriptor is one of the unit service's.
+// its bit, or clearing the bit and closing the descriptor, is one step under a lock that the
+// fork handler takes before the fork: a child finds each bit set exactly when the descriptor
+// is one of the unit service's. The steps are short system calls, so the lock spins.
 constexpr int kDescriptorLimit = 1 << 20;  // the system's default ceiling of descriptor numbers
 constexpr int kWordBits = 64;
 constinit uint64_t g_held[kDescriptorLimit / kWordBits] = {};
 constinit int g_words = 0;  // words in use: every set bit lies below
-constinit pthread_mutex_t g_descriptors = PTHREAD_MUTEX_INITIALIZER;
+constinit bool g_descriptorsBusy = false;
+
+void lock_descriptors() noexcept {
+  while (__atomic_test_and_set(&g_descriptorsBusy, __ATOMIC_ACQUIRE)) ::sched_yield();
+}
+
+void unlock_descriptors() noexcept { __atomic_clear(&g_descriptorsBusy, __ATOMIC_RELEASE); }
 
 void mark(int fd, bool held) {
   const int word = fd / kWordBits;
@@ -54,9 +61,9 @@ void mark(int fd, bool held) {
 
 // ---- Fork handlers --------------------------------------------------------------------------
 
-void before_fork() noexcept { ::pthread_mutex_lock(&g_descriptors); }
+void before_fork() noexcept { lock_descriptors(); }
 
-void after_fork_in_parent() noexcept { ::pthread_mutex_unlock(&g_descriptors); }
+void after_fork_in_parent() noexcept { unlock_descriptors(); }
 
 // The child leaves the parent's files to the parent: it closes its copies of their
 // descriptors (never unlocking: a lock belongs to the description the two share) and forgets
@@ -70,7 +77,7 @@ void after_fork_in_child() noexcept {
   g_words = 0;
   g_process = ::getpid();
   detail::forget_units();
-  ::pthread_mutex_unlock(&g_descriptors);
+  unlock_descriptors();
 }
 
 // ---- The end --------------------------------------------------------------------------------
@@ -111,7 +118,7 @@ void start() noexcept {
 }
 
 int open_descriptor(const char* path, int flags, mode_t mode) noexcept {
-  ::pthread_mutex_lock(&g_descriptors);
+  lock_descriptors();
   int fd = ::open(path, flags, mode);
   int error = errno;
   if (fd >= kDescriptorLimit) {
@@ -121,18 +128,17 @@ int open_descriptor(const char* path, int flags, mode_t mode) noexcept {
   } else if (fd >= 0) {
     mark(fd, true);
   }
-  ::pthread_mutex_unlock(&g_descriptors);
+  unlock_descriptors();
   errno = error;
   return fd;
 }
 
 int close_descriptor(int fd) noexcept {
-  ::pthread_mutex_lock(&g_descriptors);
-  if (fd >= 0 && fd < kDescriptorLimit) mark(fd, false);
+  lock_descriptors();
+  if (static_cast<unsigned>(fd) < kDescriptorLimit)
+    g_held[fd / kWordBits] &= ~(uint64_t{1} << (fd % kWordBits));
   const int rc = ::close(fd);
-  const int error = errno;
-  ::pthread_mutex_unlock(&g_descriptors);
-  errno = error;
+  unlock_descriptors();
   return rc;
 }
 

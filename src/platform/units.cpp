@@ -44,6 +44,7 @@ struct Unit {
   int64_t openedSize = 0;
   int64_t end = 0;
   int64_t peersEnd = 0;
+  Unit* nextOnFile = nullptr;  // the next unit that has the same file open
   // The line an appending unit left open: it waits here until it is ended, so that it lands
   // whole.
   std::string held;
@@ -86,14 +87,19 @@ Table& table() {
   return *g_table;
 }
 
-Unit* find_unit(int32_t number) {
-  if (g_last != nullptr && g_lastNumber == number) return g_last;
+Unit* find_other_unit(int32_t number) {
   Table& t = table();
   const auto it = t.units.find(number);
   if (it == t.units.end()) return nullptr;
   g_last = &it->second;
   g_lastNumber = number;
   return g_last;
+}
+
+inline Unit* find_unit(int32_t number) {
+  if (g_last != nullptr && g_lastNumber == number) [[likely]]
+    return g_last;
+  return find_other_unit(number);
 }
 
 OpenFile* find_file(dev_t dev, ino_t ino) {
@@ -344,7 +350,8 @@ int read_line_into(int32_t unit, Sink& sink) {
 // The strongest lock that the units of the file still need.
 FileLock lock_needed(const OpenFile& f) {
   FileLock mode = FileLock::None;
-  for (const Unit* u : f.units) mode = std::max(mode, u->options.lock);
+  for (const Unit* u = f.units; u != nullptr; u = u->nextOnFile)
+    mode = std::max(mode, u->options.lock);
   return mode;
 }
 
@@ -514,7 +521,6 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
       detail::flush(*f);
       detail::drop_window(*f);
       f->appended.clear();
-      f->pieces.clear();
     }
     if (!created || st.st_size > 0) {
       if (::ftruncate(f->fdWritable ? f->fd : f->appendFd, 0) != 0) return fail(errno);
@@ -525,7 +531,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   if (o.blockSize > 0) {
     const std::size_t block =
         std::clamp(static_cast<std::size_t>(o.blockSize), kMinBlock, kMaxBlock);
-    if (f->units.empty()) {
+    if (f->units == nullptr) {
       f->cap = block;
     } else if (block > f->cap && detail::flush_window(*f) == kOk) {
       // A larger buffer only once the window's output is written: it must not be dropped.
@@ -548,8 +554,10 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   u.atEnd = u.appendsOutput;  // its position is found when it is first asked for
   u.openedSize = openedSize;
   Unit& stored = t.units[unit] = std::move(u);
-  f->units.push_back(&stored);
-  g_last = nullptr;
+  stored.nextOnFile = f->units;
+  f->units = &stored;
+  g_last = &stored;  // the unit opened is the one used next
+  g_lastNumber = unit;
   return kOk;
 }
 
@@ -562,7 +570,7 @@ int cut_for(Unit& u) {
   OpenFile& f = *u.file;
   int64_t end = std::max(u.end, u.peersEnd);
   bool appended = false;
-  for (const Unit* v : f.units) {
+  for (const Unit* v = f.units; v != nullptr; v = v->nextOnFile) {
     if (!v->wrote) continue;
     if (v->appendsOutput)
       appended = true;
@@ -578,18 +586,25 @@ int cut_for(Unit& u) {
 // A unit that wrote is closing: the units that stay and may cut take its end into theirs.
 void hand_on_end(const Unit& u) {
   const OpenFile& f = *u.file;
-  const auto cuts = [&u](const Unit* v) { return v != &u && v->options.truncateAtClose; };
-  if (std::ranges::none_of(f.units, cuts)) return;
-  const int64_t end = u.appendsOutput ? detail::appended_end(f) : u.end;
-  for (Unit* v : f.units)
-    if (cuts(v)) v->peersEnd = std::max(v->peersEnd, end);
+  int64_t end = -1;  // asked for once, when a unit takes it
+  for (Unit* v = f.units; v != nullptr; v = v->nextOnFile) {
+    if (v == &u || !v->options.truncateAtClose) continue;
+    if (end < 0) end = u.appendsOutput ? detail::appended_end(f) : u.end;
+    v->peersEnd = std::max(v->peersEnd, end);
+  }
+}
+
+// Takes the unit off its file's list.
+void unlink_unit(Unit& u) {
+  Unit** link = &u.file->units;
+  while (*link != &u) link = &(*link)->nextOnFile;
+  *link = u.nextOnFile;
 }
 
 int close_unit_in(int32_t number) {
-  Table& t = table();
-  const auto it = t.units.find(number);
-  if (it == t.units.end()) return kOk;
-  Unit& u = it->second;
+  Unit* found = find_unit(number);
+  if (found == nullptr) return kOk;
+  Unit& u = *found;
   OpenFile* f = u.file;
   int rc = end_line(u);
   const int flushed = detail::flush(*f);
@@ -601,10 +616,10 @@ int close_unit_in(int32_t number) {
     }
     hand_on_end(u);
   }
-  std::erase(f->units, &u);
-  t.units.erase(it);
+  unlink_unit(u);
   g_last = nullptr;
-  if (f->units.empty()) {
+  table().units.erase(number);
+  if (f->units == nullptr) {
     const int closed = release_file(f);
     if (rc == kOk) rc = closed;
   } else {
@@ -1024,7 +1039,7 @@ void report_partial(const OpenFile& f, int32_t unit, int status) {
   if (g_unreported && unit == g_unreportedUnit) return;
   ++g_partialReports;
   std::string name = f.path;
-  for (const Unit* u : f.units)
+  for (const Unit* u = f.units; u != nullptr; u = u->nextOnFile)
     if (u->number == unit) name = u->name;
   console::write(write_failure_report(unit, name, status));
 }
@@ -1052,7 +1067,7 @@ bool write_out_and_cut() noexcept {
     const uint64_t reports = g_partialReports;
     if (const int rc = detail::flush(*f)) {
       written = false;
-      const Unit& u = *f->units.front();
+      const Unit& u = *f->units;
       report_unwritten(u.number, u.name, rc, reports);
     }
   }
