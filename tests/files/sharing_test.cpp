@@ -306,11 +306,20 @@ TEST(SharedFiles, AnotherProgramsLineJoinsALineThatLandedInPart) {
   int go[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(go), 0);
-  std::thread other([&] {
+  // The second program appends its line once the first one's disk is full. Each end of a pipe
+  // stays open only where it is used, so that neither program waits for one that has ended.
+  std::fflush(nullptr);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::close(ready[1]);
+    ::close(go[0]);
     char c = 0;
     if (::read(ready[0], &c, 1) == 1) append_elsewhere(name, "P2 line\n");
     (void)!::write(go[1], "g", 1);
-  });
+    ::_exit(0);
+  }
+  ::close(ready[0]);
+  ::close(go[1]);
   const auto r = run_child([&] {
     quiet();
     int32_t unit = 0;
@@ -323,8 +332,9 @@ TEST(SharedFiles, AnotherProgramsLineJoinsALineThatLandedInPart) {
     limit_file_size(RLIM_INFINITY);  // space comes back
     CLOSER(unit);
   });
-  other.join();
-  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  ::close(ready[1]);
+  ::close(go[0]);
+  ::waitpid(other, nullptr, 0);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(TempDir::read(name), rules(10) + kRule.substr(0, 40) + "P2 line\n" +
                                      kRule.substr(40) + rules(49));

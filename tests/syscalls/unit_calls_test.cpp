@@ -52,7 +52,7 @@ TEST(UnitCalls, AppendedOutputTakesOneWriteAPiece) {
     SyscallCounter counter;
     for (int i = 0; i < kLines; ++i) ::DLINE(&unit);  // two lines, written out together
     counter.stop();
-    EXPECT_EQ(calls(counter, kLines), "writev 1");
+    EXPECT_EQ(calls(counter, kLines), "write 1");
   }
   {
     SyscallCounter counter;
@@ -61,7 +61,7 @@ TEST(UnitCalls, AppendedOutputTakesOneWriteAPiece) {
       platform::flush_unit(unit);
     }
     counter.stop();
-    EXPECT_EQ(calls(counter, kLines), "writev 1");
+    EXPECT_EQ(calls(counter, kLines), "write 1");
   }
   files::CLOSER(unit);
 }
@@ -85,7 +85,7 @@ TEST(UnitCalls, AMessageTakesOneWritePerFile) {
     }
     counter.stop();
     EXPECT_EQ(calls(counter, kMessages),
-              std::string(csvKind) == "A " ? "writev 2" : "pwritev 1, writev 1")
+              std::string(csvKind) == "A " ? "write 2" : "pwrite 1, write 1")
         << csvKind;
     files::CLOSER(log);
     files::CLOSER(csv);
@@ -103,10 +103,10 @@ TEST(UnitCalls, AnOpenALineAndACloseTakeAFixedFew) {
     const char* calls;
   };
   const Case cases[] = {
-      {"O ", true, "close 1, fcntl 2, fstat 1, ftruncate 1, open 1, pwritev 1, stat 1"},
-      {"O ", false, "close 1, fcntl 2, fstat 1, open 1, pwritev 1, stat 1"},
-      {"A ", true, "close 1, fcntl 2, fstat 1, open 1, stat 1, writev 1"},
-      {"S ", true, "close 1, fcntl 3, fstat 2, ftruncate 1, open 1, pwritev 1, stat 1"},
+      {"O ", true, "close 1, fcntl 2, fstat 1, ftruncate 1, open 1, pwrite 1, stat 1"},
+      {"O ", false, "close 1, fcntl 2, fstat 1, open 1, pwrite 1, stat 1"},
+      {"A ", true, "close 1, fcntl 2, fstat 1, open 1, stat 1, write 1"},
+      {"S ", true, "close 1, fcntl 3, fstat 2, ftruncate 1, open 1, pwrite 1, stat 1"},
   };
   constexpr int kCycles = 100;
   for (const Case& c : cases) {
