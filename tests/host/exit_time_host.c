@@ -12,6 +12,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "host_checks.h"
 #include "velquin2.h"
 
 typedef int32_t (*set_text_fn)(const char*, const char*, size_t, size_t);
@@ -45,22 +46,6 @@ static const struct {
 };
 enum { kTextCount = sizeof kTexts / sizeof kTexts[0] };
 
-static int failures = 0;
-
-static void fail(const char* when, const char* what, const char* got, size_t n) {
-  fprintf(stderr, "%s: %s: got \"%.*s\"\n", when, what, (int)n, got);
-  ++failures;
-}
-
-/* A blank-padded member or result equals the text followed by blanks. */
-static int padded_equal(const char* got, size_t n, const char* want) {
-  const size_t k = strlen(want);
-  size_t i;
-  if (k > n || memcmp(got, want, k) != 0) return 0;
-  for (i = k; i < n; ++i)
-    if (got[i] != ' ') return 0;
-  return 1;
-}
 
 /* Reads every text setting back, issues a classified message (its wiki link is built from the
  * wikiBaseAddress setting, then cleared with the message) and formats a number. */

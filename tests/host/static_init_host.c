@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "host_checks.h"
 #include "velquin2.h"
 
 /* Texts longer than any short-string buffer, so that each holds heap memory. */
@@ -32,22 +33,6 @@ static const struct {
 };
 enum { kTextCount = sizeof kTexts / sizeof kTexts[0] };
 
-static int failures = 0;
-
-static void fail(const char* when, const char* what, const char* got, size_t n) {
-  fprintf(stderr, "%s: %s: got \"%.*s\"\n", when, what, (int)n, got);
-  ++failures;
-}
-
-/* A blank-padded result equals the text followed by blanks. */
-static int padded_equal(const char* got, size_t n, const char* want) {
-  const size_t k = strlen(want);
-  size_t i;
-  if (k > n || memcmp(got, want, k) != 0) return 0;
-  for (i = k; i < n; ++i)
-    if (got[i] != ' ') return 0;
-  return 1;
-}
 
 static void check_text(const char* when, const char* name, const char* want) {
   char out[200];

@@ -1333,6 +1333,22 @@ std::string numbered_line(std::string_view kind, int k) {
   return std::string(kind) + " line " + std::to_string(k);
 }
 
+// Writes numbered lines 1 to n, line k on unit second ("A ") when k % every is 0, else on unit
+// first ("O "); returns the lines in that order, to compare with what arrives.
+std::string write_interleaved(int32_t first, int32_t second, int n, int every) {
+  std::string expected;
+  for (int k = 1; k <= n; ++k) {
+    const int32_t unit = k % every == 0 ? second : first;
+    const std::string line = numbered_line(unit == second ? "A " : "O ", k);
+    expected += line + "\n";
+    if (const int rc = write_text(unit, line); rc != kOk) {
+      ADD_FAILURE() << "line " << k << ": " << status_text(rc);
+      break;
+    }
+  }
+  return expected;
+}
+
 // Output to a pipe is written in order, every unit's as appended output: it arrives complete,
 // more than a buffer of it; nothing is locked, emptied or cut, and positioning is a wrong use
 // that changes nothing.
@@ -1379,16 +1395,7 @@ TEST(Units, OutputToANamedPipeArrivesInOrder) {
   ASSERT_EQ(open_unit(122, fifo, kind("A ")), kOk);
   EXPECT_EQ(open_descriptors() - before, 1);
   reader.start();
-  std::string expected;
-  for (int k = 1; k <= kLines; ++k) {
-    const int32_t unit = k % 3 == 0 ? 122 : 121;
-    const std::string line = numbered_line(unit == 122 ? "A " : "O ", k);
-    expected += line + "\n";
-    if (const int rc = write_text(unit, line); rc != kOk) {
-      ADD_FAILURE() << "line " << k << ": " << status_text(rc);
-      break;
-    }
-  }
+  const std::string expected = write_interleaved(121, 122, kLines, 3);
   EXPECT_EQ(close_unit(121), kOk);
   EXPECT_EQ(close_unit(122), kOk);
   EXPECT_TRUE(same_bytes(reader.finish(), expected));
@@ -1427,16 +1434,7 @@ TEST(Units, OutputToATerminalArrivesInOrder) {
       got.append(buf, static_cast<std::size_t>(n));
     }
   });
-  std::string expected;
-  for (int k = 1; k <= 2000; ++k) {
-    const int32_t unit = k % 2 == 0 ? 127 : 126;
-    const std::string line = numbered_line(unit == 127 ? "A " : "O ", k);
-    expected += line + "\n";
-    if (const int rc = write_text(unit, line); rc != kOk) {
-      ADD_FAILURE() << "line " << k << ": " << status_text(rc);
-      break;
-    }
-  }
+  const std::string expected = write_interleaved(126, 127, 2000, 2);
   EXPECT_EQ(rewind_unit(126), kWrongUse);
   EXPECT_EQ(backspace_unit(126), kWrongUse);
   EXPECT_EQ(close_unit(126), kOk);
