@@ -1,16 +1,11 @@
 #include "platform/units.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -19,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/lasting.h"
 #include "platform/open_file.h"
+#include "platform/process_end.h"
 #include "platform/system.h"
 #include "text/fixed.h"
 

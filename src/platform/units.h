@@ -61,7 +61,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -189,7 +188,6 @@ struct FileIdentity {
   uint64_t inode = 0;
   friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
 };
-using FileIdentities = std::set<FileIdentity>;
 // The identity of the file open on the unit, taken from the open file itself; nothing when
 // the unit is not open.
 std::optional<FileIdentity> unit_identity(int32_t unit);
