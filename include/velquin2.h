@@ -771,8 +771,9 @@ VQ2_API void CLEARNAME(const int32_t* fileNumber);
    taken where the file system resolves it (the real path of the folders that exist, links
    followed, then the remaining steps by their text): back inside the working folder it is
    mirrored as the relative name it amounts to, so that "log.txt" and "..\run\log.txt" from
-   the folder run share one mirror file; outside it, as its full path. logUnit is the log of the
-   notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
+   the folder run share one mirror file; outside it, as its full path. A full name with ".."
+   (a drive or a leading separator, not a share) that so comes back inside the working folder
+   is mirrored the same way; outside it, as it reads. logUnit is the log of the notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
    nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
    characters of the reply) cannot hold is asked for again; a name that would become longer
    than name_len in copy mode stops the process with "File name too long - OPENFILE", as does a

@@ -283,14 +283,27 @@ MirrorSteps mirror_steps(std::string_view folder) {
   return m;
 }
 
-// The steps of a relative folder with ".." steps, resolved where the file system goes: one
-// that comes back inside the working folder has the steps of the relative folder it amounts
-// to, so that one file has one mirror whatever way it is named; one outside it has the steps
+// The steps of a folder with ".." steps, resolved where the file system goes: one that comes
+// back inside the working folder has the steps of the relative folder it amounts to, so that
+// one file has one mirror whatever way it is named; a relative one outside it has the steps
 // of its full path, mirrored whole or not at all (a cut path could name another folder's
 // mirror).
 MirrorSteps resolved_steps(std::string_view folder, const MirrorSteps& m) {
   const std::string work = platform::resolved_path(".");
   const std::string full = platform::resolved_path(folder);
+  if (!m.relative) {
+    // A full name (a drive, or a leading separator; never a share) that comes back inside the
+    // working folder has the steps of the relative folder it amounts to; any other keeps its
+    // own, read as they stand.
+    const std::string inside = work == "/" ? work : work + '/';
+    const std::string_view name = trimmed(folder);
+    const bool share = name.starts_with("\\") || name.starts_with("//");
+    if (share || work.empty() || full.empty() || (full != work && !full.starts_with(inside)))
+      return m;
+    std::string_view mirrored = full;
+    mirrored.remove_prefix(full == work ? full.size() : inside.size());
+    return mirror_steps(mirrored);
+  }
   if (work.empty() || full.empty()) {
     // The file system cannot tell: the steps by their text, and a folder above the working
     // folder by its full path when there is one.
@@ -317,7 +330,7 @@ MirrorSteps resolved_steps(std::string_view folder, const MirrorSteps& m) {
 // leads out of the mirror.
 std::string mirror_folder(std::string_view folder) {
   MirrorSteps m = mirror_steps(folder);
-  if (m.relative && m.dotDot) m = resolved_steps(folder, m);
+  if (m.dotDot) m = resolved_steps(folder, m);
   std::string mirror(trimmed(copyRoot()));
   if (!mirror.empty() && mirror.back() != '\\' && mirror.back() != '/') mirror += '\\';
   for (const std::string& step : m.steps) {

@@ -953,18 +953,23 @@ TEST(OpenFile, CopyModeOneFileNamedTwoWaysHasOneMirror) {
   TempDir dir;
   const std::string p = dir.path().string();
   fs::create_directories(dir.file("w/run"));
+  fs::create_directories(dir.file("w/other"));
   const auto r = run_child([&] {
     fs::current_path(dir.file("w/run"));
     echoScreen = false;
     copyInputs = true;
     copyRoot() = p + "/root";
-    int32_t first = 20, second = 21;
+    int32_t first = 20, second = 21, third = 22;
     open_file(first, "log.txt", "A ");
     platform::write_text(first, "line 1");
     platform::flush_unit(first);
     open_file(second, "..\\run\\log.txt", "A ");
     platform::write_text(second, "line 2");
     platform::close_unit(second);
+    // A full name that comes back inside the working folder.
+    open_file(third, p + "/w/other/../run/log.txt", "A ");
+    platform::write_text(third, "line 3");
+    platform::close_unit(third);
     platform::close_unit(first);
   });
   EXPECT_EQ(r.status, 0);
@@ -972,8 +977,8 @@ TEST(OpenFile, CopyModeOneFileNamedTwoWaysHasOneMirror) {
   std::map<std::string, std::string> mirror;
   for (const auto& e : fs::recursive_directory_iterator(p + "/root"))
     if (e.is_regular_file()) mirror[e.path().string()] = TempDir::read(e.path().string());
-  EXPECT_EQ(mirror,
-            (std::map<std::string, std::string>{{p + "/root/log.txt", "line 1\nline 2\n"}}));
+  EXPECT_EQ(mirror, (std::map<std::string, std::string>{
+                        {p + "/root/log.txt", "line 1\nline 2\nline 3\n"}}));
 }
 
 // A name with ".." whose resolved folder is longer than the work length is not mirrored in a
