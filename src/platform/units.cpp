@@ -70,10 +70,21 @@ struct Table {
 
 constinit Table* g_table = nullptr;
 
-// The unit found last: most calls use the same unit again. Kept outside the table, so that
-// finding it again takes no more than these two loads.
-constinit Unit* g_last = nullptr;
-constinit int32_t g_lastNumber = 0;
+// The units found last, by the low bits of their numbers: most calls use one of a few units
+// again (a layer's files take consecutive ones). Kept outside the table, so that finding one
+// again takes no more than two loads.
+struct Recent {
+  int32_t number = 0;
+  Unit* unit = nullptr;
+};
+constexpr int32_t kRecent = 8;
+constinit Recent g_recent[kRecent] = {};
+
+Recent& recent_slot(int32_t number) { return g_recent[static_cast<uint32_t>(number) % kRecent]; }
+
+void forget_recent() {
+  for (Recent& r : g_recent) r = {};
+}
 
 Table& table() {
   if (g_table == nullptr) [[unlikely]] {
@@ -87,14 +98,13 @@ Unit* find_other_unit(int32_t number) {
   Table& t = table();
   const auto it = t.units.find(number);
   if (it == t.units.end()) return nullptr;
-  g_last = &it->second;
-  g_lastNumber = number;
-  return g_last;
+  recent_slot(number) = {number, &it->second};
+  return &it->second;
 }
 
 inline Unit* find_unit(int32_t number) {
-  if (g_last != nullptr && g_lastNumber == number) [[likely]]
-    return g_last;
+  const Recent& r = recent_slot(number);
+  if (r.unit != nullptr && r.number == number) return r.unit;
   return find_other_unit(number);
 }
 
@@ -311,7 +321,8 @@ int read_line_into(int32_t unit, Sink& sink) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return kNotOpen;
   if (u->options.form != FileForm::Formatted || !u->canRead) return kWrongUse;
-  if (const int rc = end_line(*u)) return rc;
+  if (u->lineOpen)
+    if (const int rc = end_line(*u)) return rc;
   settle(*u);
   OpenFile& f = *u->file;
   bool any = false;  // a character or the end of the line was met
@@ -552,8 +563,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   Unit& stored = t.units[unit] = std::move(u);
   stored.nextOnFile = f->units;
   f->units = &stored;
-  g_last = &stored;  // the unit opened is the one used next
-  g_lastNumber = unit;
+  recent_slot(unit) = {unit, &stored};  // the unit opened is used next
   return kOk;
 }
 
@@ -613,7 +623,7 @@ int close_unit_in(int32_t number) {
     hand_on_end(u);
   }
   unlink_unit(u);
-  g_last = nullptr;
+  recent_slot(number) = {};
   table().units.erase(number);
   if (f->units == nullptr) {
     const int closed = release_file(f);
@@ -633,6 +643,15 @@ constinit bool g_unreported = false;
 // of the same output was reported since before (the report is the same).
 void report_unwritten(int32_t unit, const std::string& name, int status, uint64_t reportsBefore) {
   if (g_partialReports == reportsBefore) console::write(write_failure_report(unit, name, status));
+}
+
+// Positions a direct-access unit at the start of a record.
+int seek_record_of(Unit& u, int64_t record) {
+  if (u.options.access != FileAccess::Direct || u.file->stream) return kWrongUse;
+  const int64_t length = u.options.recordLength;
+  if (record < 1 || record - 1 > kMaxInt64 / length) return kBadArgument;
+  u.pos = (record - 1) * length;
+  return kOk;
 }
 
 // The unit for a value or byte read or write, or the failure.
@@ -883,7 +902,8 @@ int backspace_unit(int32_t unit) {
   if (u->options.access == FileAccess::Direct || u->options.form == FileForm::Binary ||
       !u->canRead || u->file->stream)
     return kWrongUse;
-  if (const int rc = end_line(*u)) return rc;
+  if (u->lineOpen)
+    if (const int rc = end_line(*u)) return rc;
   settle(*u);
   return u->options.form == FileForm::Formatted ? back_one_line(*u) : back_one_record(*u);
 }
@@ -1005,26 +1025,23 @@ int write_record(int32_t unit, std::string_view record) {
 
 int seek_record(int32_t unit, int64_t record) {
   Unit* u = find_unit(unit);
-  if (u == nullptr) return kNotOpen;
-  if (u->options.access != FileAccess::Direct || u->file->stream) return kWrongUse;
-  const int64_t length = u->options.recordLength;
-  if (record < 1 || record - 1 > kMaxInt64 / length) return kBadArgument;
-  u->pos = (record - 1) * length;
-  return kOk;
+  return u != nullptr ? seek_record_of(*u, record) : kNotOpen;
 }
 
 int read_direct(int32_t unit, int64_t record, void* data, std::size_t size) {
   Unit* u = nullptr;
   if (const int rc = raw_unit(unit, false, u)) return rc;
-  if (const int rc = seek_record(unit, record)) return rc;
-  return read_bytes(unit, data, size);
+  if (const int rc = seek_record_of(*u, record)) return rc;
+  if (data == nullptr && size > 0) return kBadArgument;
+  return get_bytes(*u, data, size);
 }
 
 int write_direct(int32_t unit, int64_t record, const void* data, std::size_t size) {
   Unit* u = nullptr;
   if (const int rc = raw_unit(unit, true, u)) return rc;
-  if (const int rc = seek_record(unit, record)) return rc;
-  return write_bytes(unit, data, size);
+  if (const int rc = seek_record_of(*u, record)) return rc;
+  if (data == nullptr && size > 0) return kBadArgument;
+  return put_bytes(*u, data, size);
 }
 
 // ---- The library's life ---------------------------------------------------------------
@@ -1077,7 +1094,7 @@ void forget_units() noexcept {
   // Plain stores only: the table may be in the middle of a change made by another thread.
   // It stays as it is, reachable and never used again; a new one is made at the next use.
   g_table = nullptr;
-  g_last = nullptr;
+  forget_recent();
 }
 
 }  // namespace detail
