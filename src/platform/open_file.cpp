@@ -90,7 +90,6 @@ void ensure_buffer(OpenFile& f) {
 // The description that appended output goes through.
 int append_description(const OpenFile& f) { return f.stream ? f.fd : f.appendFd; }
 
-
 // Keeps what a positional write at pos could not land (n bytes at p) as the window's
 // unwritten bytes, so that the next flush writes it in its place; the window grows to hold it.
 void hold_rest(OpenFile& f, int32_t unit, int64_t pos, const char* p, std::size_t n) {
@@ -240,7 +239,8 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
       if (rc != kOk) {
         if (written == 0) return rc;
         report_partial(f, unit, rc);
-        const std::string rest = (std::string(a) + std::string(b)).substr(written);
+        const std::string rest = written < a.size() ? std::string(a.substr(written)).append(b)
+                                                    : std::string(b.substr(written - a.size()));
         hold_rest(f, unit, pos + static_cast<int64_t>(written), rest.data(), rest.size());
         return rc;
       }
@@ -341,8 +341,6 @@ int open_description(const OpenFile& f, const std::string& path, int flags) {
   }
   return fd;
 }
-
-void hold_lock_on(OpenFile& f, int fd) { f.lockFd = fd; }
 
 int set_lock(int fd, FileLock mode) {
   struct flock fl {};

@@ -210,9 +210,6 @@ int cut_at(OpenFile& f, int64_t end);
 // Returns the descriptor, or the negated error number.
 int open_description(const OpenFile& f, const std::string& path, int flags);
 
-// Makes fd, a read-write description, the one that holds the file's lock (the file has none).
-void hold_lock_on(OpenFile& f, int fd);
-
 // Raises the file's lock to mode. kOk when it holds the lock, or when the file system takes
 // none; kLocked when another program holds the file in a mode that excludes it.
 int raise_lock(OpenFile& f, FileLock mode);

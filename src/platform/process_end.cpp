@@ -60,10 +60,8 @@ void mark(int fd, bool held) {
 }
 
 // ---- Fork handlers --------------------------------------------------------------------------
-
-void before_fork() noexcept { lock_descriptors(); }
-
-void after_fork_in_parent() noexcept { unlock_descriptors(); }
+// Before the fork the descriptors' lock is taken (lock_descriptors); the parent gives it back
+// after it (unlock_descriptors), the child here.
 
 // The child leaves the parent's files to the parent: it closes its copies of their
 // descriptors (never unlocking: a lock belongs to the description the two share) and forgets
@@ -111,7 +109,7 @@ void start() noexcept {
   g_started = true;
   g_process = ::getpid();
   std::atexit(note_exit);
-  ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
+  ::pthread_atfork(lock_descriptors, unlock_descriptors, after_fork_in_child);
   // The library's end is defined in a file of its own, compiled apart for the static archive:
   // a program that starts the library links it.
   if (!kLibraryEndLinked) std::abort();
@@ -135,8 +133,7 @@ int open_descriptor(const char* path, int flags, mode_t mode) noexcept {
 
 int close_descriptor(int fd) noexcept {
   lock_descriptors();
-  if (static_cast<unsigned>(fd) < kDescriptorLimit)
-    g_held[fd / kWordBits] &= ~(uint64_t{1} << (fd % kWordBits));
+  if (fd >= 0 && fd < kDescriptorLimit) mark(fd, false);
   const int rc = ::close(fd);
   unlock_descriptors();
   return rc;

@@ -406,7 +406,7 @@ int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write,
     f.fdReadable = read;
     f.fdWritable = write;
   }
-  if (write && f.lockFd < 0 && f.regular) detail::hold_lock_on(f, added);
+  if (write && f.lockFd < 0 && f.regular) f.lockFd = added;
   return added == fd ? 1 : 0;
 }
 
@@ -645,6 +645,25 @@ void report_unwritten(int32_t unit, const std::string& name, int status, uint64_
   if (g_partialReports == reportsBefore) console::write(write_failure_report(unit, name, status));
 }
 
+// The numbers of the units open, in order: closing them one by one changes the table.
+std::vector<int32_t> open_unit_numbers() {
+  std::vector<int32_t> numbers;
+  numbers.reserve(table().units.size());
+  for (const auto& entry : table().units) numbers.push_back(entry.first);
+  return numbers;
+}
+
+// Hands the line each appending unit left open to its file as it stands, for a process that
+// must end at once.
+void hand_on_held_lines() {
+  for (auto& [number, u] : table().units) {
+    if (u.held.empty()) continue;
+    detail::append(*u.file, number, u.held);
+    u.held.clear();
+    u.lineOpen = false;
+  }
+}
+
 // Positions a direct-access unit at the start of a record.
 int seek_record_of(Unit& u, int64_t record) {
   if (u.options.access != FileAccess::Direct || u.file->stream) return kWrongUse;
@@ -766,12 +785,8 @@ int discard_output(int32_t unit) {
 }
 
 int close_all_units() {
-  Table& t = table();
-  std::vector<int32_t> numbers;
-  numbers.reserve(t.units.size());
-  for (const auto& entry : t.units) numbers.push_back(entry.first);
   int first = kOk;
-  for (const int32_t number : numbers) {
+  for (const int32_t number : open_unit_numbers()) {
     const int rc = close_unit_in(number);
     if (first == kOk) first = rc;
   }
@@ -877,14 +892,8 @@ int flush_all_units() {
 }
 
 void write_out_all_units() noexcept {
-  Table& t = table();
-  for (auto& [number, u] : t.units) {
-    if (u.held.empty()) continue;
-    detail::append(*u.file, number, u.held);
-    u.held.clear();
-    u.lineOpen = false;
-  }
-  for (const auto& f : t.files) detail::flush(*f);
+  hand_on_held_lines();
+  for (const auto& f : table().files) detail::flush(*f);
 }
 
 int flush_file(std::string_view name) {
@@ -950,9 +959,10 @@ int read_value(int32_t unit, void* value, std::size_t size, ByteOrder order) {
   if (raw_access(*u)) {
     if (const int rc = get_bytes(*u, bytes, size)) return rc;
   } else if (u->options.form == FileForm::Unformatted) {
-    if (const int rc = read_framed(*u, table().scratch)) return rc;
-    if (table().scratch.size() < size) return kBadRecord;
-    std::memcpy(bytes, table().scratch.data(), size);
+    std::string& record = table().scratch;
+    if (const int rc = read_framed(*u, record)) return rc;
+    if (record.size() < size) return kBadRecord;
+    std::memcpy(bytes, record.data(), size);
   } else {
     return kWrongUse;
   }
@@ -1059,22 +1069,16 @@ void report_partial(const OpenFile& f, int32_t unit, int status) {
 
 bool close_all_reporting() noexcept {
   if (g_table == nullptr) return true;
-  std::vector<int32_t> numbers;
-  for (const auto& entry : g_table->units) numbers.push_back(entry.first);
   bool written = true;
-  for (const int32_t number : numbers) written = close_unit_reporting(number) == kOk && written;
+  for (const int32_t number : open_unit_numbers())
+    written = close_unit_reporting(number) == kOk && written;
   return written;
 }
 
 bool write_out_and_cut() noexcept {
   if (g_table == nullptr) return true;
   Table& t = *g_table;
-  for (auto& [number, u] : t.units) {
-    if (u.held.empty()) continue;
-    detail::append(*u.file, number, u.held);
-    u.held.clear();
-    u.lineOpen = false;
-  }
+  hand_on_held_lines();
   bool written = true;
   for (const auto& f : t.files) {
     const uint64_t reports = g_partialReports;

@@ -122,7 +122,7 @@ std::string SyscallCounter::summary() const {
 }  // namespace vq2::test
 
 // ---- The definitions ------------------------------------------------------------------------
-// Each has the C library's declaration (its exception specification included), counts the
+// Each has the C library's declaration (noexcept included), counts the
 // call and forwards it with its arguments. They are visible whatever the build's default, so
 // that a program that exports its symbols exports them.
 
