@@ -2,6 +2,7 @@
 // needs: the name prompt, drive letters, the already-open question, the retry dialogue for
 // output files, folder creation and copy mode.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,33 +292,30 @@ MirrorSteps mirror_steps(std::string_view folder) {
 MirrorSteps resolved_steps(std::string_view folder, const MirrorSteps& m) {
   const std::string work = platform::resolved_path(".");
   const std::string full = platform::resolved_path(folder);
-  if (!m.relative) {
-    // A full name (a drive, or a leading separator; never a share) that comes back inside the
-    // working folder has the steps of the relative folder it amounts to; any other keeps its
-    // own, read as they stand.
-    const std::string inside = work == "/" ? work : work + '/';
-    const std::string_view name = trimmed(folder);
-    const bool share = name.starts_with("\\") || name.starts_with("//");
-    if (share || work.empty() || full.empty() || (full != work && !full.starts_with(inside)))
-      return m;
-    std::string_view mirrored = full;
-    mirrored.remove_prefix(full == work ? full.size() : inside.size());
-    return mirror_steps(mirrored);
-  }
   if (work.empty() || full.empty()) {
-    // The file system cannot tell: the steps by their text, and a folder above the working
-    // folder by its full path when there is one.
-    if (!m.climbs) return m;
+    // The file system cannot tell: the steps by their text, and a relative folder above the
+    // working folder by its full path when there is one.
+    if (!m.relative || !m.climbs) return m;
     const std::string lexical = platform::full_path(folder);
     if (lexical.size() > kNameLength) stop(kNameTooLong);
     return lexical.starts_with('/') ? mirror_steps(lexical) : m;
   }
-  std::string_view mirrored = full;
-  const std::string inside = work == "/" ? work : work + '/';
+  // The folder inside the working folder that it amounts to, if it comes back there.
+  std::optional<std::string_view> inside;
+  const std::string below = work == "/" ? work : work + '/';
   if (full == work)
-    mirrored = "";
-  else if (full.starts_with(inside))
-    mirrored.remove_prefix(inside.size());
+    inside = std::string_view();
+  else if (full.starts_with(below))
+    inside = std::string_view(full).substr(below.size());
+  if (!m.relative) {
+    // A full name (a drive, or a leading separator; never a share) keeps its own steps,
+    // read as they stand, unless it comes back inside the working folder.
+    const std::string_view name = trimmed(folder);
+    const bool share = name.size() >= 2 && (name[0] == '\\' || name[0] == '/') &&
+                       (name[1] == '\\' || name[1] == '/');
+    if (share || !inside) return m;
+  }
+  const std::string_view mirrored = inside ? *inside : std::string_view(full);
   if (mirrored.size() > kNameLength) stop(kNameTooLong);
   return mirror_steps(mirrored);
 }

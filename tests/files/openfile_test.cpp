@@ -966,9 +966,14 @@ TEST(OpenFile, CopyModeOneFileNamedTwoWaysHasOneMirror) {
     open_file(second, "..\\run\\log.txt", "A ");
     platform::write_text(second, "line 2");
     platform::close_unit(second);
-    // A full name that comes back inside the working folder.
+    // A full name that comes back inside the working folder, with either separator.
     open_file(third, p + "/w/other/../run/log.txt", "A ");
     platform::write_text(third, "line 3");
+    platform::close_unit(third);
+    std::string windows = p + "/w/other/../run/log.txt";
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    open_file(third, windows, "A ");
+    platform::write_text(third, "line 4");
     platform::close_unit(third);
     platform::close_unit(first);
   });
@@ -978,7 +983,7 @@ TEST(OpenFile, CopyModeOneFileNamedTwoWaysHasOneMirror) {
   for (const auto& e : fs::recursive_directory_iterator(p + "/root"))
     if (e.is_regular_file()) mirror[e.path().string()] = TempDir::read(e.path().string());
   EXPECT_EQ(mirror, (std::map<std::string, std::string>{
-                        {p + "/root/log.txt", "line 1\nline 2\nline 3\n"}}));
+                        {p + "/root/log.txt", "line 1\nline 2\nline 3\nline 4\n"}}));
 }
 
 // A name with ".." whose resolved folder is longer than the work length is not mirrored in a
