@@ -650,21 +650,22 @@ VQ2_API void DLINE(const int32_t* unit);
  * others.
  *
  * Each open writes an empty line and "Trying to open (<kind>) file <name>...", the two
- * characters of the kind that count without a trailing blank ("(I)"; "O Q" shows "(O)"), then on the same line, once the file is open,
- * "OK.  File Unit:" and the unit right-aligned in four columns ("OK.  File Unit:  10"; "****"
- * from 10000 on and below -999), to the console and the log as echoScreen, echoLog and
- * verboseEcho say. An "IO" open writes no "OK." part and leaves the line open on the console
- * and in the log: the next text there continues it. A blank name, or a missing input (CHECK
- * 0008 on the console and in the log), is asked for; a file already open on any unit, or, when
- * the name is not found as written, one that a unit holds under a name that differs from it
- * in letter case alone (the names compared, no folder read: a file held under another
- * spelling through a link is not found), is offered for closing (not for inputs or kinds beginning with A or S), and a close that fails
- * stops the process with "  Unable to close file."; a failed output open is retried, in window
- * mode with its missing folder created as autoCreateFolders says. The questions are console
- * lines, or boxes when windowMode is set; a console question waits for its answer, and the end
- * of the console input, Cancel in the box asking for a name, or No in the box offering to
- * close an open file ends the run; Cancel in the box of a locked file or of a missing output
- * folder stops the process without a text.
+ * characters of the kind that count without a trailing blank ("(I)"; "O Q" shows "(O)"), then
+ * on the same line, once the file is open, "OK.  File Unit:" and the unit right-aligned in
+ * four columns ("OK.  File Unit:  10"; "****" from 10000 on and below -999), to the console
+ * and the log as echoScreen, echoLog and verboseEcho say. An "IO" open writes no "OK." part
+ * and leaves the line open on the console and in the log: the next text there continues it. A
+ * blank name, or a missing input (CHECK 0008 on the console and in the log), is asked for; a
+ * file already open on any unit, or, when the name is not found as written, one that a unit
+ * holds under a name that differs from it in letter case alone (the names compared, no folder
+ * read: a file held under another spelling through a link is not found), is offered for
+ * closing (not for inputs or kinds beginning with A or S), and a close that fails stops the
+ * process with "  Unable to close file."; a failed output open is retried, in window mode with
+ * its missing folder created as autoCreateFolders says. The questions are console lines, or
+ * boxes when windowMode is set; a console question waits for its answer, and the end of the
+ * console input, Cancel in the box asking for a name, or No in the box offering to close an
+ * open file ends the run; Cancel in the box of a locked file or of a missing output folder
+ * stops the process without a text.
  * While an output is open its file holds a lock that other programs using this library
  * respect (the locks protect against no other program): "O ", "F ", "UO", "BO", "BN" and "DX"
  * hold it alone, "A ", "AB", "S ", "SB" and "SE" share it with one another, inputs and "IO"
@@ -773,8 +774,9 @@ VQ2_API void CLEARNAME(const int32_t* fileNumber);
    mirrored as the relative name it amounts to, so that "log.txt" and "..\run\log.txt" from
    the folder run share one mirror file; outside it, as its full path. A full name with ".."
    (a drive or a leading separator, not a share) that so comes back inside the working folder
-   is mirrored the same way; outside it, as it reads. logUnit is the log of the notes. unit becomes 0 when an append to an existing file failed, else keeps its value.
-   nameLength and mode are not used. A name typed at the prompt that name_len (or the 80
+   is mirrored the same way; outside it, as it reads. logUnit is the log of the notes. unit
+   becomes 0 when an append to an existing file failed, else keeps its value. nameLength and
+   mode are not used. A name typed at the prompt that name_len (or the 80
    characters of the reply) cannot hold is asked for again; a name that would become longer
    than name_len in copy mode stops the process with "File name too long - OPENFILE", as does a
    relative name with ".." whose folder so resolved (its full path outside the working folder,

@@ -321,10 +321,10 @@ MirrorSteps resolved_steps(std::string_view folder, const MirrorSteps& m) {
 }
 
 // The mirror of a folder below copyRoot, separators as backslashes, ending with one. A
-// relative folder with ".." steps is resolved by the file system: one outside the working
-// folder is mirrored as its full path is, so that "..\results\" and "results\" never share
-// a mirror, and one inside it as the relative folder it amounts to, so that "..\run\" from
-// the folder run shares the mirror of "". Other folders are mirrored as they read. No folder
+// folder with ".." steps is resolved by the file system: one inside the working folder is
+// mirrored as the relative folder it amounts to, so that "..\run\" from the folder run shares
+// the mirror of "", and a relative one outside it as its full path is, so that "..\results\"
+// and "results\" never share a mirror. Other folders are mirrored as they read. No folder
 // leads out of the mirror.
 std::string mirror_folder(std::string_view folder) {
   MirrorSteps m = mirror_steps(folder);
@@ -568,8 +568,9 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
     // found as written is a new file, compared with the files open here without reading any
     // folder.
     const bool mustExist = kind && kind->status == FileStatus::Old;
-    const platform::NameInquiry status = platform::inquire_name(
-        name_of(name), mustExist ? platform::NameLookup::LetterCase : platform::NameLookup::AsWritten);
+    const platform::NameInquiry status =
+        platform::inquire_name(name_of(name), mustExist ? platform::NameLookup::LetterCase
+                                                        : platform::NameLookup::AsWritten);
     const char first = kindText.empty() ? ' ' : kindText[0];
     if (status.opened && !input && first != 'A' && first != 'S' &&
         !offer_close(name, status.unit)) {

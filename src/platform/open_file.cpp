@@ -61,8 +61,8 @@ int write_bytes(int fd, const char* p, std::size_t n, int64_t offset, std::size_
   }
   const std::size_t done = w > 0 ? static_cast<std::size_t>(w) : 0;
   iovec rest{const_cast<char*>(p) + done, n - done};
-  const int rc = write_all(fd, &rest, 1, offset < 0 ? -1 : offset + static_cast<int64_t>(done),
-                           written);
+  const int rc =
+      write_all(fd, &rest, 1, offset < 0 ? -1 : offset + static_cast<int64_t>(done), written);
   written += done;
   return rc;
 }

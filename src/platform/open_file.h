@@ -92,20 +92,20 @@ struct OpenFile {
   int64_t size = 0;           // size of the file including the window's unwritten bytes
   Pending appended;
 
-  int fd = -1;               // positional description
-  bool fdReadable = false;   // ... opened for reading
-  bool fdWritable = false;   // ... and for writing
-  int appendFd = -1;         // description opened for appending
+  int fd = -1;              // positional description
+  bool fdReadable = false;  // ... opened for reading
+  bool fdWritable = false;  // ... and for writing
+  int appendFd = -1;        // description opened for appending
   bool appendReadable = false;
-  int lockFd = -1;           // the description that holds the lock: fd, appendFd or none
+  int lockFd = -1;  // the description that holds the lock: fd, appendFd or none
   FileLock lock = FileLock::None;
   bool lockUnsupported = false;  // the file system takes no locks: opens as if none were asked
   bool stream = false;           // a pipe, terminal or other character device
   bool regular = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  std::string path;          // the POSIX path opened, normalised: a name without a file is matched by it
-  Unit* units = nullptr;     // the units that have it open, linked through Unit::nextOnFile
+  std::string path;  // the POSIX path opened, normalised: a name without a file is matched by it
+  Unit* units = nullptr;  // the units that have it open, linked through Unit::nextOnFile
 
   bool dirty() const { return dirtyHi > dirtyLo; }
   int64_t end() const { return base + static_cast<int64_t>(len); }

@@ -381,8 +381,7 @@ constexpr int access_mode(bool read, bool write) {
 // the other, one that reads and writes takes their place. The first description that writes
 // holds the lock. Returns 1 when fd became the file's, 0 when the file has what the unit
 // needs (fd is then left to the caller), or the negated error number of a failed open.
-int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write,
-           const std::string& path) {
+int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write, const std::string& path) {
   int added = -1;
   if (forAppending) {
     if (f.appendFd >= 0) return 0;

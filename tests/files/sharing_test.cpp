@@ -336,11 +336,10 @@ TEST(SharedFiles, AnotherProgramsLineJoinsALineThatLandedInPart) {
   ::close(go[0]);
   ::waitpid(other, nullptr, 0);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(TempDir::read(name), rules(10) + kRule.substr(0, 40) + "P2 line\n" +
-                                     kRule.substr(40) + rules(49));
-  EXPECT_EQ(occurrences(r.out, "Unable to write file \"" + name +
-                                   "\" on unit 10: File too large\n"),
-            1u)
+  EXPECT_EQ(TempDir::read(name),
+            rules(10) + kRule.substr(0, 40) + "P2 line\n" + kRule.substr(40) + rules(49));
+  EXPECT_EQ(
+      occurrences(r.out, "Unable to write file \"" + name + "\" on unit 10: File too large\n"), 1u)
       << r.out;
 }
 

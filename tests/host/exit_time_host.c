@@ -46,7 +46,6 @@ static const struct {
 };
 enum { kTextCount = sizeof kTexts / sizeof kTexts[0] };
 
-
 /* Reads every text setting back, issues a classified message (its wiki link is built from the
  * wikiBaseAddress setting, then cleared with the message) and formats a number. */
 static void check_library(const char* when) {

@@ -33,7 +33,6 @@ static const struct {
 };
 enum { kTextCount = sizeof kTexts / sizeof kTexts[0] };
 
-
 static void check_text(const char* when, const char* name, const char* want) {
   char out[200];
   memset(out, 0, sizeof out);

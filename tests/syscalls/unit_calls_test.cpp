@@ -36,8 +36,9 @@ std::string calls(const SyscallCounter& counter, uint64_t operations = 1) {
   std::string s;
   for (const auto& [name, n] : byName) {
     if (!s.empty()) s += ", ";
-    s += name + " " + (n % operations == 0 ? std::to_string(n / operations)
-                                           : std::to_string(n) + "/" + std::to_string(operations));
+    s += name + " " +
+         (n % operations == 0 ? std::to_string(n / operations)
+                              : std::to_string(n) + "/" + std::to_string(operations));
   }
   return s;
 }
