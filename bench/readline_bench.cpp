@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/lines.h"
 
 namespace {

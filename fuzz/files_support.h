@@ -17,7 +17,7 @@
 #include "files/units.h"
 #include "fuzz_support.h"
 #include "gis/gis.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::fuzz {
 

@@ -10,7 +10,7 @@
 #include "gis/gis.h"
 #include "gis/write.h"
 #include "messages/messages.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/fixed.h"
 #include "velquin2.h"
 

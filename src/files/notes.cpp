@@ -2,7 +2,7 @@
 
 #include "files/units.h"
 #include "platform/console.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/fixed.h"
 
 namespace vq2::files {

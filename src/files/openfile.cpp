@@ -17,7 +17,7 @@
 #include "platform/msgbox.h"
 #include "platform/names.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 
 namespace vq2::files {

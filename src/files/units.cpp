@@ -10,7 +10,7 @@
 #include "platform/fields.h"
 #include "platform/lasting.h"
 #include "platform/msgbox.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::files {
 

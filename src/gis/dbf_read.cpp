@@ -11,7 +11,7 @@
 #include "gis/readers.h"
 #include "platform/console.h"
 #include "platform/lasting.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 #include "text/numbers.h"
 #include "text/substrings.h"

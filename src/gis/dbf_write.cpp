@@ -12,7 +12,7 @@
 #include "gis/write.h"
 #include "platform/lasting.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/numbers.h"
 
 namespace vq2::gis {

@@ -10,7 +10,7 @@
 #include "paths/paths.h"
 #include "platform/console.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/numbers.h"
 
 namespace vq2::gis {

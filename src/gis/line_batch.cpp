@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/lasting.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/fixed.h"
 
 namespace vq2::gis {

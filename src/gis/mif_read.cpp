@@ -16,7 +16,7 @@
 #include "platform/fields.h"
 #include "platform/lasting.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 #include "text/lines.h"
 #include "text/numbers.h"

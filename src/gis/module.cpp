@@ -5,7 +5,7 @@
 #include "gis/gis.h"
 #include "messages/config.h"
 #include "platform/console.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/numbers.h"
 
 namespace vq2::gis {

@@ -10,7 +10,7 @@
 #include "messages/messages.h"
 #include "paths/paths.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 
 namespace vq2::gis {

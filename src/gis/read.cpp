@@ -13,7 +13,7 @@
 #include "gis/readers.h"
 #include "platform/console.h"
 #include "platform/lasting.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/numbers.h"
 
 namespace vq2::gis {

@@ -14,7 +14,7 @@
 #include "gis/readers.h"
 #include "platform/fields.h"
 #include "platform/lasting.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/numbers.h"
 
 namespace vq2::gis {

@@ -17,7 +17,7 @@
 #include "gis/gis.h"
 #include "gis/shp_format.h"
 #include "gis/write.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::gis {
 

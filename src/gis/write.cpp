@@ -14,7 +14,7 @@
 #include "gis/write.h"
 #include "platform/console.h"
 #include "platform/fields.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::gis {
 

@@ -8,7 +8,7 @@
 #include "messages/config.h"
 #include "platform/console.h"
 #include "platform/process_end.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::abi {
 

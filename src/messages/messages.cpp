@@ -8,7 +8,7 @@
 #include "messages/config.h"
 #include "platform/console.h"
 #include "platform/fields.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 #include "text/fixed.h"
 #include "text/numbers.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::platform::console {
 

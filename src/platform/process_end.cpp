@@ -11,7 +11,7 @@
 
 #include "platform/lasting.h"
 #include "platform/streams.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::platform {
 

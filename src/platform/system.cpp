@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/names.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/fixed.h"
 
 namespace fs = std::filesystem;

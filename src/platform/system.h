@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/process_end.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::platform {
 

@@ -9,7 +9,7 @@
 #include "messages/messages.h"
 #include "platform/fields.h"
 #include "platform/lasting.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "text/clean.h"
 
 namespace vq2::text {

@@ -9,7 +9,7 @@
 #include "files/units.h"
 #include "platform/console.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"

@@ -19,7 +19,7 @@
 #include "boxes.h"
 #include "files/units.h"
 #include "platform/fields.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

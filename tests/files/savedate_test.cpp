@@ -9,7 +9,7 @@
 
 #include "boxes.h"
 #include "files/units.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

@@ -23,7 +23,7 @@
 #include "files/units.h"
 #include "messages/messages.h"
 #include "platform/console.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"

@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/msgbox.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"

@@ -16,7 +16,7 @@
 #include "gis/shp_format.h"
 #include "messages/config.h"
 #include "platform/fields.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

@@ -13,7 +13,7 @@
 
 #include "files/units.h"
 #include "gis/gis.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include "gis/gis.h"
 #include "gis_files.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 
 namespace vq2::gis {

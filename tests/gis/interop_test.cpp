@@ -17,7 +17,7 @@
 #include "messages/config.h"
 #include "messages/messages.h"
 #include "platform/fields.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/ogrinfo.h"
 #include "support/temp_dir.h"

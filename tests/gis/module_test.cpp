@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gis/gis.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

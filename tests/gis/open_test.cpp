@@ -6,7 +6,7 @@
 #include "gis/gis.h"
 #include "gis_files.h"
 #include "messages/messages.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "velquin2.h"
 

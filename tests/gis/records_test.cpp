@@ -5,7 +5,7 @@
 
 #include "gis/gis.h"
 #include "gis_files.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/ogrinfo.h"
 

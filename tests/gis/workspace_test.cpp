@@ -13,7 +13,7 @@
 #include "gis_files.h"
 #include "messages/config.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"

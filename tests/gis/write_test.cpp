@@ -14,7 +14,7 @@
 #include "messages/config.h"
 #include "platform/fields.h"
 #include "platform/system.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 #include "write_support.h"

@@ -3,9 +3,7 @@
  * load-time initialiser of the library, so every piece of library state that it reaches must
  * be made at its first use: it must find the settings at their initial values, and what it
  * sets must still hold in main, after the library's objects have been initialised.
- *
- * Files are not opened here: the unit table (src/platform/units.cpp) is still made by a
- * load-time initialiser. A failure is printed and ends the process with status 1. */
+ * A failure is printed and ends the process with status 1. */
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>

@@ -8,7 +8,7 @@
 
 #include "gis/write_support.h"
 #include "messages/config.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 

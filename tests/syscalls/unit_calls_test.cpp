@@ -8,7 +8,7 @@
 
 #include "files/units.h"
 #include "messages/messages.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/syscall_count.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "messages/messages.h"
-#include "platform/units.h"
+#include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/temp_dir.h"
 #include "velquin2.h"

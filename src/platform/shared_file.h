@@ -1,6 +1,6 @@
 // An open file of the unit service, shared by every unit of this process that has it open:
 // its descriptions, the window of the file held in memory, the stream of appended output and
-// the lock that other programs see. The unit table (units.cpp) keeps each unit's own position,
+// the lock that other programs see. The unit table (unit_service.cpp) keeps each unit's own position,
 // options and written end, and reaches the file only through these calls.
 //
 // Descriptions: a file holds at most two, opened as its units need them and kept until its
@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 namespace vq2::platform::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

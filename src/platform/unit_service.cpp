@@ -1,4 +1,4 @@
-#include "platform/units.h"
+#include "platform/unit_service.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "platform/console.h"
 #include "platform/lasting.h"
-#include "platform/open_file.h"
+#include "platform/shared_file.h"
 #include "platform/process_end.h"
 #include "platform/system.h"
 #include "text/fixed.h"
