@@ -370,34 +370,145 @@ int release_file(OpenFile* f) {
   return rc;
 }
 
+// ---- Opening ----------------------------------------------------------------------------
+
 constexpr int access_mode(bool read, bool write) {
   return read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
 }
 
-// Gives the file the new description fd of a unit when the file lacks the access it brings:
-// an append description, a positional one where there is none, or one that writes (or reads)
-// in place of one that does not, which is closed (only a read-write description holds the
-// lock, and it is never replaced). Where neither of the two positional descriptions covers
-// the other, one that reads and writes takes their place. The first description that writes
-// holds the lock. Returns 1 when fd became the file's, 0 when the file has what the unit
-// needs (fd is then left to the caller), or the negated error number of a failed open.
-int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write, const std::string& path) {
-  int added = -1;
+// A descriptor that an open made, the access it was given and the lock asked for on it.
+struct NewDescription {
+  enum class Lock { NotAsked, Held, Refused, Unsupported, Failed };
+  int fd = -1;
+  bool read = false;
+  bool write = false;
+  Lock lock = Lock::NotAsked;
+  int lockError = 0;  // why a lock Failed
+
+  // Gives back the lock it holds.
+  void unlock() {
+    if (lock == Lock::Held) detail::set_lock(fd, FileLock::None);
+    lock = Lock::NotAsked;
+  }
+  // Gives up the description: its lock, then the descriptor. Returns rc, for the caller.
+  int give_up(int rc) {
+    unlock();
+    detail::close_descriptor(fd);
+    fd = -1;
+    return rc;
+  }
+};
+
+int check_options(const OpenOptions& o) {
+  if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
+    return kBadArgument;
+  if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
+  if (o.access == FileAccess::Append && o.action == FileAction::Read) return kBadArgument;
+  return kOk;
+}
+
+// Opens the path for the options. The description reads as well as writes where the file
+// allows it, even for a unit that only writes: a shared lock needs a reader, and the
+// description that holds the file's lock must never have to be replaced by one that reads
+// when a reader joins. A file to be replaced is not emptied here: only once its lock is held,
+// so that an open that the lock refuses changes nothing.
+int open_for(const std::string& path, const OpenOptions& o, NewDescription& d) {
+  d.read = true;
+  d.write = o.action != FileAction::Read;
+  const int create = O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT) |
+                     (o.access == FileAccess::Append ? O_APPEND : 0);
+  d.fd = detail::open_descriptor(path.c_str(), create | access_mode(d.read, d.write), 0666);
+  if (d.fd < 0 && o.action == FileAction::Write && errno == EACCES) {
+    d.read = false;
+    d.fd = detail::open_descriptor(path.c_str(), create | O_WRONLY, 0666);
+  }
+  if (d.fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
+      (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+    d.write = false;
+    d.fd = detail::open_descriptor(path.c_str(), create | O_RDONLY, 0666);
+  }
+  return d.fd < 0 ? errno : kOk;
+}
+
+// Asks for the lock on the new description, before the file's size is read, so that what the
+// open finds (an empty file needs no emptying) is what the lock protects.
+void ask_lock(NewDescription& d, FileLock mode) {
+  const int rc = detail::set_lock(d.fd, mode);
+  if (rc == kOk)
+    d.lock = NewDescription::Lock::Held;
+  else if (rc == EAGAIN || rc == EACCES)
+    d.lock = NewDescription::Lock::Refused;
+  else if (detail::takes_no_locks(rc))
+    d.lock = NewDescription::Lock::Unsupported;
+  else
+    d.lock = NewDescription::Lock::Failed;
+  d.lockError = rc;
+}
+
+// For a file whose lock the new description is to hold: kOk to go on, or the failure of the
+// open.
+int lock_outcome(OpenFile& f, const NewDescription& d) {
+  switch (d.lock) {
+    case NewDescription::Lock::Refused:
+      return kLocked;
+    case NewDescription::Lock::Unsupported:
+      f.lockUnsupported = true;
+      return kOk;
+    case NewDescription::Lock::Failed:
+      return d.lockError;
+    default:
+      return kOk;
+  }
+}
+
+// The open file of the new description: the one of this process with the same identity, or
+// a new one (created) that is not in the table yet.
+OpenFile* file_for(const struct stat& st, const std::string& path,
+                   std::unique_ptr<OpenFile>& created) {
+  if (OpenFile* f = find_file(st.st_dev, st.st_ino)) return f;
+  created = std::make_unique<OpenFile>();
+  OpenFile* f = created.get();
+  f->dev = st.st_dev;
+  f->ino = st.st_ino;
+  f->path = normalised(path);
+  f->size = static_cast<int64_t>(st.st_size);
+  f->regular = S_ISREG(st.st_mode);
+  f->stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+  return f;
+}
+
+// What became of a new description given to its file.
+enum class Attached {
+  Taken,     // it is the file's now
+  Unneeded,  // the file has what the unit needs: the description is the caller's to close
+};
+
+// Gives the file the new description of a unit when the file lacks the access it brings: an
+// append description, a positional one where there is none, or one that writes (or reads) in
+// place of one that does not, which is closed (only a read-write description holds the lock,
+// and it is never replaced). Where neither of the two positional descriptions covers the
+// other, one that reads and writes takes their place. The first description that writes holds
+// the lock. Returns kOk or the error of a description that could not be had.
+int attach(OpenFile& f, const NewDescription& d, bool forAppending, const std::string& path,
+           Attached& attached) {
+  attached = Attached::Unneeded;
+  bool read = d.read;
+  bool write = d.write;
+  int added = d.fd;
   if (forAppending) {
-    if (f.appendFd >= 0) return 0;
-    f.appendFd = added = fd;
+    if (f.appendFd >= 0) return kOk;
+    f.appendFd = added;
     f.appendReadable = read;
   } else {
-    if (f.fd >= 0 && (!write || f.fdWritable) && (!read || f.fdReadable)) return 0;
+    if (f.fd >= 0 && (!write || f.fdWritable) && (!read || f.fdReadable)) return kOk;
     // A reader of a file that only appending units hold reads through their description.
-    if (f.fd < 0 && !write && f.appendReadable) return 0;
+    if (f.fd < 0 && !write && f.appendReadable) return kOk;
     // The description that holds the lock is never replaced (it reads wherever the file may
     // be read, so no reader can need it replaced).
-    if (f.fd >= 0 && f.fd == f.lockFd) return -EACCES;
-    added = fd;
+    if (f.fd >= 0 && f.fd == f.lockFd) return EACCES;
     if (f.fd >= 0 && ((f.fdReadable && !read) || (f.fdWritable && !write))) {
       added = detail::open_description(f, path, O_RDWR);
-      if (added < 0) return added;
+      if (added < 0) return -added;
       read = write = true;
     }
     if (f.fd >= 0) detail::close_descriptor(f.fd);
@@ -406,18 +517,69 @@ int attach(OpenFile& f, int fd, bool forAppending, bool read, bool write, const 
     f.fdWritable = write;
   }
   if (write && f.lockFd < 0 && f.regular) f.lockFd = added;
-  return added == fd ? 1 : 0;
+  if (added == d.fd) attached = Attached::Taken;
+  return kOk;
 }
 
-// The lock request's result on a new description, for a file that it is to hold the lock of:
-// kOk to go on, or the failure of the open.
-int lock_result(OpenFile& f, int locked) {
-  if (locked == EAGAIN || locked == EACCES) return kLocked;
-  if (detail::takes_no_locks(locked)) {
-    f.lockUnsupported = true;
+// Settles the lock once the file has its descriptions: the new description keeps the lock it
+// took when it became the description that holds the file's lock; else it gives it back, and
+// the file's own lock is raised as far as the unit needs.
+int settle_lock(OpenFile& f, NewDescription& d, bool holdsFileLock, FileLock mode) {
+  if (holdsFileLock) {
+    if (d.lock == NewDescription::Lock::Held) f.lock = mode;
     return kOk;
   }
-  return locked < 0 ? kOk : locked;
+  d.unlock();
+  return f.regular ? detail::raise_lock(f, mode) : kOk;
+}
+
+// Empties a file that the open replaces. What other units of this process wrote to it goes
+// first, as with a new file; what cannot be written is replaced all the same.
+int replace_contents(OpenFile& f, bool created, int64_t sizeFound) {
+  if (!created) {
+    detail::flush(f);
+    detail::drop_window(f);
+    f.appended.clear();
+  }
+  if (!created || sizeFound > 0)
+    if (::ftruncate(f.fdWritable ? f.fd : f.appendFd, 0) != 0) return errno;
+  f.size = 0;
+  return kOk;
+}
+
+// The buffer size the open asks for: a file's first unit sets it, a later one only enlarges
+// it, and only once the window's output is written (it must not be dropped).
+void size_buffer(OpenFile& f, int32_t blockSize) {
+  if (blockSize <= 0) return;
+  const std::size_t block = std::clamp(static_cast<std::size_t>(blockSize), kMinBlock, kMaxBlock);
+  if (f.units == nullptr) {
+    f.cap = block;
+  } else if (block > f.cap && detail::flush_window(f) == kOk) {
+    detail::drop_window(f);
+    f.buf.reset();
+    f.cap = block;
+  }
+}
+
+// Enters the unit into the table and into its file's list.
+void add_unit(int32_t number, std::string_view name, const OpenOptions& o, OpenFile& f,
+              const NewDescription& d, int64_t openedSize) {
+  Table& t = table();
+  Unit u;
+  u.number = number;
+  u.name = std::string(stripped(name));
+  u.options = o;
+  u.file = &f;
+  u.serial = ++t.opens;
+  u.canRead = d.read && o.action != FileAction::Write;
+  u.canWrite = d.write;
+  u.appendsOutput = o.access == FileAccess::Append || f.stream;
+  u.atEnd = u.appendsOutput;  // its position is found when it is first asked for
+  u.openedSize = openedSize;
+  Unit& stored = t.units[number] = std::move(u);
+  stored.nextOnFile = f.units;
+  f.units = &stored;
+  recent_slot(number) = {number, &stored};  // the unit opened is used next
 }
 
 int close_unit_in(int32_t number);
@@ -426,143 +588,58 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   // Another file open on the unit is closed first; output of it that cannot be written is
   // reported, since no caller takes the status of this close.
   if (find_unit(unit) != nullptr) close_unit_reporting(unit);
-  if (o.access == FileAccess::Direct && (o.form == FileForm::Formatted || o.recordLength < 1))
-    return kBadArgument;
-  if (o.action == FileAction::Read && o.status == FileStatus::Replace) return kBadArgument;
-  if (o.access == FileAccess::Append && o.action == FileAction::Read) return kBadArgument;
+  if (const int rc = check_options(o)) return rc;
   const std::string path = o.status == FileStatus::Old ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
-  const bool appends = o.access == FileAccess::Append;
-  // The description's access. A unit that only writes still gets a description that reads
-  // where the file allows it: a shared lock needs one, and the description that holds the
-  // file's lock must never have to be replaced by one that reads when a reader joins.
-  bool wantRead = true;
-  bool wantWrite = o.action != FileAction::Read;
-  // A file to be replaced is emptied only once its lock is held, so that an open that the
-  // lock refuses changes nothing.
-  const int create =
-      O_CLOEXEC | (o.status == FileStatus::Old ? 0 : O_CREAT) | (appends ? O_APPEND : 0);
-  int fd = detail::open_descriptor(path.c_str(), create | access_mode(wantRead, wantWrite), 0666);
-  if (fd < 0 && o.action == FileAction::Write && errno == EACCES) {
-    wantRead = false;
-    fd = detail::open_descriptor(path.c_str(), create | O_WRONLY, 0666);
-  }
-  if (fd < 0 && o.action == FileAction::Default && o.status != FileStatus::Replace &&
-      (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
-    wantWrite = false;
-    fd = detail::open_descriptor(path.c_str(), create | O_RDONLY, 0666);
-  }
-  if (fd < 0) return errno;
-  // The lock is asked for before the file's size is read, so that what the open finds (an
-  // empty file needs no emptying) is what the lock protects. -1: none asked.
-  int locked = -1;
-  if (o.lock != FileLock::None && wantWrite) locked = detail::set_lock(fd, o.lock);
-  const auto give_up = [&](int rc) {
-    if (locked == kOk) detail::set_lock(fd, FileLock::None);
-    detail::close_descriptor(fd);
-    return rc;
-  };
+  NewDescription d;
+  if (const int rc = open_for(path, o, d)) return rc;
+  if (o.lock != FileLock::None && d.write) ask_lock(d, o.lock);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return give_up(errno);
-  if (S_ISDIR(st.st_mode)) return give_up(EISDIR);
-  if (appends && !wantWrite) return give_up(EACCES);
-  // Devices and pipes are neither locked nor emptied; pipes, terminals and other character
-  // devices are written in order, never at a position.
-  const bool regular = S_ISREG(st.st_mode);
-  if (!regular && locked != -1) {
-    if (locked == kOk) detail::set_lock(fd, FileLock::None);
-    locked = -1;
-  }
+  if (::fstat(d.fd, &st) != 0) return d.give_up(errno);
+  if (S_ISDIR(st.st_mode)) return d.give_up(EISDIR);
+  const bool appends = o.access == FileAccess::Append;
+  if (appends && !d.write) return d.give_up(EACCES);
+  // Devices and pipes are neither locked nor emptied.
+  if (!S_ISREG(st.st_mode)) d.unlock();
 
-  Table& t = table();
-  OpenFile* f = find_file(st.st_dev, st.st_ino);
   std::unique_ptr<OpenFile> created;
-  const bool firstWriter = f == nullptr || (f->lockFd < 0 && wantWrite && regular);
-  if (f == nullptr) {
-    created = std::make_unique<OpenFile>();
-    f = created.get();
-    f->dev = st.st_dev;
-    f->ino = st.st_ino;
-    f->path = normalised(path);
-    f->size = static_cast<int64_t>(st.st_size);
-    f->regular = regular;
-    f->stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
-  }
+  OpenFile& f = *file_for(st, path, created);
   // The file's first description that writes takes the lock: the one just opened.
+  const bool firstWriter = created || (f.lockFd < 0 && d.write && f.regular);
   if (firstWriter)
-    if (const int rc = lock_result(*f, locked)) return give_up(rc);
-  const int attached = attach(*f, fd, appends && !f->stream, wantRead, wantWrite, path);
-  if (attached < 0) return give_up(-attached);
-  if (firstWriter && attached == 1) {
-    if (locked == kOk) f->lock = o.lock;
-  } else {
-    // The file keeps the description that holds its lock: no other one holds any.
-    if (locked == kOk) detail::set_lock(fd, FileLock::None);
-    locked = -1;
-    if (attached == 0) detail::close_descriptor(fd);
-    if (regular)
-      if (const int rc = detail::raise_lock(*f, o.lock)) return rc;
+    if (const int rc = lock_outcome(f, d)) return d.give_up(rc);
+  Attached attached = Attached::Unneeded;
+  if (const int rc = attach(f, d, appends && !f.stream, path, attached)) return d.give_up(rc);
+  if (attached == Attached::Unneeded) {
+    d.unlock();
+    detail::close_descriptor(d.fd);
   }
+  if (const int rc = settle_lock(f, d, firstWriter && attached == Attached::Taken, o.lock))
+    return rc;
   // A failure from here on gives back what this open took.
   const auto fail = [&](int rc) {
     if (created)
-      detail::close_descriptions(*created);
+      detail::close_descriptions(f);
     else
-      detail::lower_lock(*f, lock_needed(*f));
+      detail::lower_lock(f, lock_needed(f));
     return rc;
   };
-  if (wantRead && f->readFd() < 0) {
+  if (d.read && f.readFd() < 0) {
     // An input joining a file that only a write-only append description holds.
-    const int reader = detail::open_description(*f, path, O_RDONLY);
-    if (reader < 0) return fail(-reader);
-    attach(*f, reader, false, true, false, path);
+    NewDescription reader{.read = true};
+    reader.fd = detail::open_description(f, path, O_RDONLY);
+    if (reader.fd < 0) return fail(-reader.fd);
+    attach(f, reader, false, path, attached);
   }
-
-  int64_t openedSize = std::max(static_cast<int64_t>(st.st_size), created ? 0 : f->size);
-  if (o.status == FileStatus::Replace && regular) {
-    // What other units of this process wrote to the file goes first, as with a new file; what
-    // cannot be written is replaced all the same.
-    if (!created) {
-      detail::flush(*f);
-      detail::drop_window(*f);
-      f->appended.clear();
-    }
-    if (!created || st.st_size > 0) {
-      if (::ftruncate(f->fdWritable ? f->fd : f->appendFd, 0) != 0) return fail(errno);
-    }
-    f->size = 0;
+  int64_t openedSize = std::max(static_cast<int64_t>(st.st_size), created ? 0 : f.size);
+  if (o.status == FileStatus::Replace && f.regular) {
+    if (const int rc = replace_contents(f, created != nullptr, st.st_size)) return fail(rc);
     openedSize = 0;
   }
-  if (o.blockSize > 0) {
-    const std::size_t block =
-        std::clamp(static_cast<std::size_t>(o.blockSize), kMinBlock, kMaxBlock);
-    if (f->units == nullptr) {
-      f->cap = block;
-    } else if (block > f->cap && detail::flush_window(*f) == kOk) {
-      // A larger buffer only once the window's output is written: it must not be dropped.
-      detail::drop_window(*f);
-      f->buf.reset();
-      f->cap = block;
-    }
-  }
-  if (created) t.files.push_back(std::move(created));
-
-  Unit u;
-  u.number = unit;
-  u.name = std::string(stripped(name));
-  u.options = o;
-  u.file = f;
-  u.serial = ++t.opens;
-  u.canRead = wantRead && o.action != FileAction::Write;
-  u.canWrite = wantWrite;
-  u.appendsOutput = appends || f->stream;
-  u.atEnd = u.appendsOutput;  // its position is found when it is first asked for
-  u.openedSize = openedSize;
-  Unit& stored = t.units[unit] = std::move(u);
-  stored.nextOnFile = f->units;
-  f->units = &stored;
-  recent_slot(unit) = {unit, &stored};  // the unit opened is used next
+  size_buffer(f, o.blockSize);
+  if (created) table().files.push_back(std::move(created));
+  add_unit(unit, name, o, f, d, openedSize);
   return kOk;
 }
 
