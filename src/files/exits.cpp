@@ -6,6 +6,7 @@
 #include "files/units.h"
 #include "platform/console.h"
 #include "platform/msgbox.h"
+#include "platform/process_end.h"
 #include "platform/system.h"
 
 namespace vq2::files {
@@ -47,11 +48,15 @@ void EXITS() {
   // Called from the host's exit-time code after the run was ended: nothing is closed or asked
   // again, the process ends at once.
   if (platform::process_ending()) platform::end_process(kExitStatus);
-  // The process ends below. When the end-process hook turns that end into an exception
-  // instead (fuzz targets), the depth goes back, so that the next run exits in full again.
+  // The process ends below: the routines of the host's other threads are waited for first.
+  // When the end-process hook turns that end into an exception instead (fuzz targets), the
+  // depth goes back and the end is abandoned, so that the next run exits in full again.
+  platform::begin_end();
   struct Depth {
     Depth() { ++g_exit_depth; }
-    ~Depth() { --g_exit_depth; }
+    ~Depth() {
+      if (--g_exit_depth == 0) platform::end_abandoned();
+    }
   } depth;
   if (g_exit_depth > 1) {
     // Entered again from one of its own steps: keep what the units hold and end at once.

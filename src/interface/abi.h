@@ -4,8 +4,9 @@
 // calls the area that implements it. The helpers turn (pointer, length) pairs into text
 // views, logical arguments into bool, bool results into -1/0, fill text results into the
 // caller's buffer, keep C++ exceptions from crossing the C boundary, and have the routine's
-// console output written out before control returns to the host. The first call starts the
-// library in its process (process_end.h). A routine runs whenever it is called, also from the
+// console output written out before control returns to the host. Each call is marked as a
+// routine running on its thread (process_end.h): the first starts the library in its process,
+// and the end of the process waits for the routines of other threads. A routine runs whenever it is called, also from the
 // host's exit-time code while the process ends; once the library's end has closed the units,
 // what a routine wrote to a unit still open is written out before it returns.
 #pragma once
@@ -89,7 +90,7 @@ void write_out_after_call() noexcept;
 template <class F>
 auto call(F&& f) noexcept {
   using R = std::invoke_result_t<F&>;
-  platform::ensure_started();
+  const platform::RoutineMark running;
   struct WrittenOut {
     ~WrittenOut() { write_out_after_call(); }
   } writtenOut;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/process_end.h"
 #include "platform/unit_service.h"
 
 namespace vq2::platform::console {
@@ -36,10 +37,14 @@ bool read_line(std::string& line) {
   flush_all_units();  // while the run waits for the user, its files hold all output so far
   int c = 0;
   bool any = false;
-  while ((c = std::fgetc(stdin)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line.push_back(static_cast<char>(c));
+  {
+    // The user may take any time: the end of the process does not wait for the answer.
+    const OutsideWait waiting;
+    while ((c = std::fgetc(stdin)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line.push_back(static_cast<char>(c));
+    }
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return any;

@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -106,6 +107,7 @@ struct OpenFile {
   ino_t ino = 0;
   std::string path;  // the POSIX path opened, normalised: a name without a file is matched by it
   Unit* units = nullptr;  // the units that have it open, linked through Unit::nextOnFile
+  std::atomic<int> waiters = 0;  // routines waiting on it for the other end of a stream
 
   bool dirty() const { return dirtyHi > dirtyLo; }
   int64_t end() const { return base + static_cast<int64_t>(len); }

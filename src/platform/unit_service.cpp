@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/lasting.h"
 #include "platform/shared_file.h"
+#include "platform/descriptors.h"
 #include "platform/process_end.h"
 #include "platform/system.h"
 #include "text/fixed.h"
@@ -365,6 +366,8 @@ FileLock lock_needed(const OpenFile& f) {
 // Forgets a file that no unit has open any more: its lock is given back and its
 // descriptions closed.
 int release_file(OpenFile* f) {
+  // Output that the file still holds could not be written: it is lost with the file.
+  if (f->dirty() || !f->appended.empty()) note_lost_output();
   const int rc = detail::close_descriptions(*f);
   std::erase_if(table().files, [f](const auto& p) { return p.get() == f; });
   return rc;
@@ -729,11 +732,15 @@ std::vector<int32_t> open_unit_numbers() {
   return numbers;
 }
 
+// True while a routine of another thread waits on the file (a pipe to read, or one with room
+// to write): the end of the process leaves it alone.
+bool waited_on(const OpenFile& f) { return f.waiters.load() != 0; }
+
 // Hands the line each appending unit left open to its file as it stands, for a process that
 // must end at once.
 void hand_on_held_lines() {
   for (auto& [number, u] : table().units) {
-    if (u.held.empty()) continue;
+    if (u.held.empty() || waited_on(*u.file)) continue;
     detail::append(*u.file, number, u.held);
     u.held.clear();
     u.lineOpen = false;
@@ -857,6 +864,7 @@ int discard_output(int32_t unit) {
   u->lineOpen = false;
   u->held.clear();
   detail::drop_output_of(*u->file, unit);
+  note_lost_output();
   return kOk;
 }
 
@@ -965,11 +973,6 @@ int flush_all_units() {
     if (rc == kOk) rc = flushed;
   }
   return rc;
-}
-
-void write_out_all_units() noexcept {
-  hand_on_held_lines();
-  for (const auto& f : table().files) detail::flush(*f);
 }
 
 int flush_file(std::string_view name) {
@@ -1147,7 +1150,8 @@ bool close_all_reporting() noexcept {
   if (g_table == nullptr) return true;
   bool written = true;
   for (const int32_t number : open_unit_numbers())
-    written = close_unit_reporting(number) == kOk && written;
+    if (!waited_on(*find_unit(number)->file))
+      written = close_unit_reporting(number) == kOk && written;
   return written;
 }
 
@@ -1158,6 +1162,7 @@ bool write_out_and_cut() noexcept {
   bool written = true;
   for (const auto& f : t.files) {
     const uint64_t reports = g_partialReports;
+    if (waited_on(*f)) continue;
     if (const int rc = detail::flush(*f)) {
       written = false;
       const Unit& u = *f->units;
@@ -1165,8 +1170,9 @@ bool write_out_and_cut() noexcept {
     }
   }
   for (auto& [number, u] : t.units)
-    if (u.wrote && u.options.truncateAtClose && !u.file->stream) cut_for(u);
-  for (const auto& f : t.files) detail::unlock(*f);
+    if (u.wrote && u.options.truncateAtClose && !u.file->stream && !waited_on(*u.file)) cut_for(u);
+  for (const auto& f : t.files)
+    if (!waited_on(*f)) detail::unlock(*f);
   return written;
 }
 

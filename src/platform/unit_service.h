@@ -206,10 +206,6 @@ int write_text(int32_t unit, std::string_view text, bool advance = true);
 int flush_unit(int32_t unit);
 // Writes the buffered output of every open file; returns the first failure.
 int flush_all_units();
-// True once the end-of-process close has run: later output is written out by the caller.
-// Writes out what every unit holds, a line left open included, without closing or cutting
-// anything: for a process that must end at once.
-void write_out_all_units() noexcept;
 // Writes the buffered output of the named file when it is open in this process, so that the
 // file on disk holds everything written through its units (kOk when it is not open).
 int flush_file(std::string_view name);

@@ -23,6 +23,7 @@
 #include "files/units.h"
 #include "messages/messages.h"
 #include "platform/console.h"
+#include "platform/process_end.h"
 #include "platform/unit_service.h"
 #include "support/child.h"
 #include "support/full_disk.h"
@@ -571,7 +572,8 @@ TEST(SharedFiles, AMessagesFileOpenedAgainIsWrittenAgain) {
       CLOSER(unit);
     });
     if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
-    EXPECT_EQ(r.status, 0);
+    // The run goes on to its end; the output given up makes its status 1.
+    EXPECT_EQ(r.status, 1);
     std::string report = c.report;
     report.replace(report.find("<>"), 2, name);
     EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
@@ -602,6 +604,9 @@ TEST(SharedFiles, GivingUpALogKeepsOtherUnitsOutput) {
   CLOSER(mine);
   CLOSER(other);
   EXPECT_EQ(TempDir::read(log), "kept line\n");
+  // The output lost on purpose is recorded: at the end it would make the status 1.
+  EXPECT_TRUE(platform::output_lost());
+  platform::detail::forget_lost_output();
 }
 
 // ---- The host's exit-time code ------------------------------------------------------------
@@ -704,9 +709,11 @@ TEST(SharedFiles, AChildsCopyOfADescriptorKeepsNoLock) {
   EXPECT_EQ(TempDir::read(out), "second\n");
 }
 
-// A host may fork from another thread while the library works on one: every child finds the
-// descriptors of its own thread open and none of the library's unit files.
-TEST(SharedFiles, AForkFromAnotherThreadLeavesTheChildNoUnitFile) {
+// A host may fork from another thread while the library works on one, and the fork never waits
+// for the library: every child finds the descriptors of its own thread open and at most one of
+// the library's unit files, the one opened or closed at the instant of the fork, which closes
+// when the child runs another program.
+TEST(SharedFiles, AForkFromAnotherThreadLeavesTheChildAtMostOneUnitFile) {
   TempDir dir;
   const std::string prefix = dir.path().string() + "/";
   std::atomic<bool> done{false};
@@ -722,13 +729,17 @@ TEST(SharedFiles, AForkFromAnotherThreadLeavesTheChildNoUnitFile) {
         int bad = ::fcntl(own[0], F_GETFD) < 0 || ::fcntl(own[1], F_GETFD) < 0 ? 1 : 0;
         char link[64];
         char target[4096];
+        int unitFiles = 0;
         for (int fd = 0; fd < 1024 && bad == 0; ++fd) {
-          if (::fcntl(fd, F_GETFD) < 0) continue;
+          const int flags = ::fcntl(fd, F_GETFD);
+          if (flags < 0) continue;
           std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
           const ssize_t n = ::readlink(link, target, sizeof target);
           if (n > 0 && static_cast<std::size_t>(n) >= prefix.size() &&
-              std::memcmp(target, prefix.data(), prefix.size()) == 0)
-            bad = 2;
+              std::memcmp(target, prefix.data(), prefix.size()) == 0) {
+            if (++unitFiles > 1) bad = 2;
+            if ((flags & FD_CLOEXEC) == 0) bad = 3;
+          }
         }
         ::_exit(bad);
       }

@@ -204,7 +204,8 @@ TEST(Workspace, UnwritableSideOutputsAreReportedOnceAndTheRunGoesOn) {
     });
     if (r.exited && r.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
     ASSERT_TRUE(r.exited);
-    EXPECT_EQ(r.status, 0);
+    // The run goes on to its end; the output given up makes its status 1.
+    EXPECT_EQ(r.status, 1);
     const std::string reports = report("ws.wor") + report("run_input_layers.mif") +
                                 report("run_input_layers.mid") + report("ws.qgs");
     EXPECT_EQ(r.out, reports + "went on\n") << buffered;

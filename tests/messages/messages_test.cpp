@@ -395,7 +395,8 @@ TEST_F(Messages, UnwritableLogAndCsvFileAreReportedOnce) {
     });
     if (c.exited && c.status == 77) GTEST_SKIP() << "cannot make a file unwritable";
     ASSERT_TRUE(c.exited);
-    EXPECT_EQ(c.status, 0);
+    // The run goes on to its end; the output given up makes its status 1.
+    EXPECT_EQ(c.status, 1);
     const std::string rule = "\n" + std::string(80, '_') + "\n";
     EXPECT_EQ(c.out, (csvFails ? csvReport : "") + "WARNING 0300 - number 1\n" + logReport + rule +
                          "WARNING 0300 - number 2\n" + rule + "WARNING 0300 - number 3\n" + rule +

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process_end.h"
 #include "platform/system.h"
 #include "support/child.h"
 #include "support/full_disk.h"
@@ -387,6 +388,9 @@ TEST(Units, AWriteFailureFoundByAFlushIsReported) {
   for (int i = 0; i < 100 && rc == kOk; ++i) rc = write_text(17, line);
   EXPECT_EQ(rc, ENOSPC);
   EXPECT_EQ(close_unit(17), ENOSPC);
+  // The output lost on purpose is recorded: at the end it would make the status 1.
+  EXPECT_TRUE(output_lost());
+  detail::forget_lost_output();
 }
 
 // flush_file writes what was buffered for a file open here under any of its names; a file
@@ -870,13 +874,9 @@ TEST(Units, AppendUnitsLandPiecesWholeAndInOrder) {
   ASSERT_EQ(flush_unit(97), kOk);
   EXPECT_EQ(TempDir::read(log), "whole line\n");
   ASSERT_EQ(write_text(97, "OK."), kOk);
-  // A process that must end at once writes out what its units hold, open lines included.
-  ASSERT_EQ(write_text(98, "held", false), kOk);
-  write_out_all_units();
-  EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\nheld");
   close_unit(97);
   close_unit(98);
-  EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\nheld");
+  EXPECT_EQ(TempDir::read(log), "whole line\nTrying...OK.\n");
 }
 
 // The cut keeps what was written since the file last had a unit that wrote: a reader that
@@ -1019,6 +1019,9 @@ TEST(Units, DiscardDropsOnlyTheUnitsOwnOutput) {
   close_unit(99);
   close_unit(100);
   EXPECT_EQ(TempDir::read(name), std::string("othr\n") + "more\n");
+  // The output lost on purpose is recorded: at the end it would make the status 1.
+  EXPECT_TRUE(output_lost());
+  detail::forget_lost_output();
 }
 
 // Each open of a unit has a serial number of its own: a reopen of the same file is another
@@ -1678,6 +1681,9 @@ TEST(Units, FailuresAreCodes) {
   EXPECT_EQ(unit_position(99), -1);
   EXPECT_EQ(unit_size(99), -1);
   close_all_units();
+  // The output lost on purpose is recorded: at the end it would make the status 1.
+  EXPECT_TRUE(output_lost());
+  detail::forget_lost_output();
 }
 
 TEST(Units, StatusTexts) {
