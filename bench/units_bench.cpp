@@ -44,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/syscall_count.h"
 #include "velquin2.h"
 
@@ -476,11 +477,8 @@ int main(int argc, char** argv) {
   n.perFolder = std::min(n.perFolder, n.reopens);
 
   // The report keeps the standard output; the console of the library goes to /dev/null.
-  std::fflush(stdout);
-  g_report = ::fdopen(::dup(STDOUT_FILENO), "w");
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (g_report == nullptr || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) return 1;
-  ::close(null);
+  g_report = vq2::bench::report_on_stdout();
+  if (g_report == nullptr) return 1;
 
   std::string folder = (fs::temp_directory_path() / "vq2_units_bench_XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
