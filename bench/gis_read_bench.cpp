@@ -11,7 +11,7 @@
 // OGR_G_GetPoints and the fields as text. The object counts and vertex sums of the two
 // readers must agree, or the benchmark fails. Times are the best of three runs, in a
 // temporary folder; the results, each ratio (OGR's time / the library's) with its target
-// where the points have one, go to standard error.
+// where the points have one, go to standard output.
 #include <gdal.h>
 #include <ogr_api.h>
 #include <unistd.h>
@@ -37,6 +37,8 @@ using namespace vq2;
 using namespace vq2::gis;
 
 using vq2::bench::best_ms;
+
+FILE* g_report = stdout;  // the report: the standard output the program was given
 
 constexpr double kShapefileTarget = 1.5;  // reading the points: OGR's time / the library's
 constexpr double kMifTarget = 5.0;
@@ -160,10 +162,11 @@ bool compare(const char* what, const std::string& file, double target) {
   const bool same = ours.objects == theirs.objects &&
                     std::fabs(ours.sum - theirs.sum) <= 1e-9 * std::fabs(theirs.sum);
   const double ratio = tOgr / tLib;
-  std::fprintf(stderr, "  %-10s library %9.1f ms   OGR %9.1f ms   ratio %6.2f", what, tLib, tOgr,
+  std::fprintf(g_report, "  %-10s library %9.1f ms   OGR %9.1f ms   ratio %6.2f", what, tLib, tOgr,
                ratio);
-  if (target > 0) std::fprintf(stderr, "   target >= %.1f %s", target, ratio >= target ? "met" : "NOT MET");
-  std::fprintf(stderr, "%s\n", same ? "" : "   OBJECTS OR VERTEX SUMS DIFFER");
+  if (target > 0)
+    std::fprintf(g_report, "   target >= %.1f %s", target, ratio >= target ? "met" : "NOT MET");
+  std::fprintf(g_report, "%s\n", same ? "" : "   OBJECTS OR VERTEX SUMS DIFFER");
   return same;
 }
 
@@ -175,7 +178,8 @@ int main(int argc, char** argv) {
   const int points = argc > 3 ? std::atoi(argv[3]) : 1000000;
   GDALAllRegister();
   files::echoScreen = false;
-  std::fclose(stdout);  // the library's progress lines are not part of the measure
+  g_report = vq2::bench::report_on_stdout();  // the library's progress lines: /dev/null
+  if (g_report == nullptr) return 2;
   const fs::path dir =
       fs::temp_directory_path() / ("vq2_gis_read_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -196,9 +200,9 @@ int main(int argc, char** argv) {
     write_with_ogr("ESRI Shapefile", shp, c.count, c.vertices, nullptr);
     write_with_ogr("MapInfo File", mif, c.count, c.vertices, mifOptions);
     if (c.vertices == 1) {
-      std::fprintf(stderr, "%d points, an integer and a 20-character text\n", c.count);
+      std::fprintf(g_report, "%d points, an integer and a 20-character text\n", c.count);
     } else {
-      std::fprintf(stderr, "%d polylines of %d vertices, 3 attributes\n", c.count, c.vertices);
+      std::fprintf(g_report, "%d polylines of %d vertices, 3 attributes\n", c.count, c.vertices);
     }
     failed += compare("shapefile", shp, c.shpTarget) ? 0 : 1;
     failed += compare("MIF/MID", mif, c.mifTarget) ? 0 : 1;

@@ -18,7 +18,7 @@
 // same features: the same geometry types and vertex counts, coordinates that agree within
 // the six decimals the library writes, and the same attribute values. The benchmark fails when
 // a check fails. Times are the best of three runs, in a temporary folder; the results, each
-// ratio (OGR's time / the library's) with its target, go to standard error.
+// ratio (OGR's time / the library's) with its target, go to standard output.
 #include <gdal.h>
 #include <ogr_api.h>
 #include <unistd.h>
@@ -48,6 +48,8 @@ using namespace vq2;
 using namespace vq2::gis;
 
 using vq2::bench::best_ms;
+
+FILE* g_report = stdout;  // the report: the standard output the program was given
 
 constexpr double kShapefileTarget = 5.0;  // OGR's time / the library's, at least
 constexpr double kMifTarget = 5.0;
@@ -240,7 +242,7 @@ bool same_shapefiles(const std::string& ours, const std::string& theirs) {
   const bool shp = read_file(ours + ".shp") == read_file(theirs + ".shp");
   const bool shx = read_file(ours + ".shx") == read_file(theirs + ".shx");
   const bool dbf = dbf_records(ours + ".dbf") == dbf_records(theirs + ".dbf");
-  std::fprintf(stderr, "             .shp %s, .shx %s, .dbf records %s\n",
+  std::fprintf(g_report, "             .shp %s, .shx %s, .dbf records %s\n",
                shp ? "identical" : "DIFFERENT", shx ? "identical" : "DIFFERENT",
                dbf ? "identical" : "DIFFERENT");
   return shp && shx && dbf;
@@ -316,15 +318,16 @@ bool same_mif_features(const std::string& ours, const std::string& theirs, int e
   }
   if (da != nullptr) GDALClose(da);
   if (db != nullptr) GDALClose(db);
-  std::fprintf(stderr, "             OGR reads the same %d features from both .mif/.mid: %s%s\n",
+  std::fprintf(g_report, "             OGR reads the same %d features from both .mif/.mid: %s%s\n",
                features, same ? "yes" : "NO, ", what.c_str());
   return same;
 }
 
 void print_ratio(const char* what, double ours, double theirs, double target) {
   const double ratio = theirs / ours;
-  std::fprintf(stderr, "  %-10s library %9.1f ms   OGR %9.1f ms   ratio %6.2f   target >= %.1f %s\n",
-               what, ours, theirs, ratio, target, ratio >= target ? "met" : "NOT MET");
+  std::fprintf(g_report,
+               "  %-10s library %9.1f ms   OGR %9.1f ms   ratio %6.2f   target >= %.1f %s\n", what,
+               ours, theirs, ratio, target, ratio >= target ? "met" : "NOT MET");
 }
 
 void remove_mif(const fs::path& mif) {
@@ -368,19 +371,20 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("vq2_gis_write_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
   files::echoScreen = false;
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) return 2;  // the layer progress lines
+  g_report = vq2::bench::report_on_stdout();  // the library's progress lines: /dev/null
+  if (g_report == nullptr) return 2;
   GDALAllRegister();
   outputMifCoordSys() = "CoordSys NonEarth Units \"m\" Bounds (0, 0) (10000000, 10000000)";
 
   bool ok = true;
   {
     const Objects o = make_polylines(lines, vertices);
-    std::fprintf(stderr, "%d polylines of %d vertices, 3 attributes\n", lines, vertices);
+    std::fprintf(g_report, "%d polylines of %d vertices, 3 attributes\n", lines, vertices);
     ok = run_case(dir, "lines", "L", o, write_library_polylines, write_ogr_polylines) && ok;
   }
   {
     const Objects o = make_points(points);
-    std::fprintf(stderr, "%d points, an integer and a 20-character text\n", points);
+    std::fprintf(g_report, "%d points, an integer and a 20-character text\n", points);
     ok = run_case(dir, "points", "P", o, write_library_points, write_ogr_points) && ok;
   }
   std::error_code ec;

@@ -11,7 +11,8 @@
 //           -1: the log, not the console); peer: per message one write() of the same text to
 //           each of two O_APPEND files.
 // reopen:   20,000 cycles of OPENFREE "O " on an existing file, one DLINE, CLOSER, over folders
-//           of 1,000 files; peer: open(O_WRONLY|O_TRUNC), write() of the DLINE's bytes, close.
+//           of 1,000 files; peer: open(O_WRONLY|O_TRUNC), write() of the DLINE's bytes, close,
+//           on files of its own in the same layout.
 // create:   16,000 new outputs (OPENFREE "O " and CLOSER) in one growing folder, and 16,000
 //           spread over 16 folders of 1,000 (the folders emptied before each run); peer:
 //           open(O_CREAT|O_WRONLY|O_TRUNC) and close of the same names.
@@ -43,6 +44,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "support/syscall_count.h"
 #include "velquin2.h"
 
@@ -109,12 +111,13 @@ std::string read_file(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void expect_same_file(const std::string& library, const std::string& peer) {
-  if (read_file(library) != read_file(peer)) {
-    std::fprintf(g_report, "  FAILED: %s differs from the peer's %s\n", library.c_str(),
-                 peer.c_str());
-    g_failed = true;
-  }
+// Whether the library's file holds the same bytes as the peer's; reports it when not.
+bool expect_same_file(const std::string& library, const std::string& peer) {
+  if (read_file(library) == read_file(peer)) return true;
+  std::fprintf(g_report, "  FAILED: %s differs from the peer's %s\n", library.c_str(),
+               peer.c_str());
+  g_failed = true;
+  return false;
 }
 
 // ---- Timing and counting ----------------------------------------------------------------
@@ -331,15 +334,24 @@ void bench_reopen(const fs::path& dir, const Sizes& n, int reps) {
                "\nreopen: %ld cycles of OPENFREE \"O \" on an existing file, DLINE, CLOSER, in "
                "folders of %ld\n",
                n.reopens, n.perFolder);
-  const std::vector<std::string> names = spread_names(dir / "reopen", n.reopens, n.perFolder);
-  for (const std::string& name : names) {
-    fs::create_directories(fs::path(name).parent_path());
-    std::ofstream(name, std::ios::binary) << kDline;
+  // Each side reopens files of its own, in the same layout; each file starts with other
+  // content than one DLINE, so that a write or an emptying left out shows in the comparison.
+  const std::vector<std::string> libNames =
+      spread_names(dir / "reopen" / "lib", n.reopens, n.perFolder);
+  const std::vector<std::string> peerNames =
+      spread_names(dir / "reopen" / "peer", n.reopens, n.perFolder);
+  std::string earlier;
+  for (int i = 0; i < 6; ++i) earlier += "an earlier output\n";
+  for (const auto* names : {&libNames, &peerNames}) {
+    for (const std::string& name : *names) {
+      fs::create_directories(fs::path(name).parent_path());
+      std::ofstream(name, std::ios::binary) << earlier;
+    }
   }
   std::vector<Side> sides = {
       {"library", reset_units,
        [&] {
-         for (const std::string& name : names) {
+         for (const std::string& name : libNames) {
            int32_t unit = open_free("O ", name);
            DLINE(&unit);
            CLOSER(&unit);
@@ -349,7 +361,7 @@ void bench_reopen(const fs::path& dir, const Sizes& n, int reps) {
            ", CLOSER " + std::to_string(n.reopens)},
       {"POSIX peer", [] {},
        [&] {
-         for (const std::string& name : names) {
+         for (const std::string& name : peerNames) {
            const int fd = open_or_end(name, O_WRONLY | O_TRUNC);
            write_or_end(fd, kDline);
            ::close(fd);
@@ -357,12 +369,8 @@ void bench_reopen(const fs::path& dir, const Sizes& n, int reps) {
        }}};
   measure(sides, n.reopens, "cycle", reps);
   print_ratio(sides[0], sides[1]);
-  for (const std::string& name : names) {
-    if (read_file(name) != kDline) {
-      std::fprintf(g_report, "  FAILED: %s does not hold one DLINE\n", name.c_str());
-      g_failed = true;
-      break;
-    }
+  for (std::size_t i = 0; i < libNames.size(); ++i) {
+    if (!expect_same_file(libNames[i], peerNames[i])) break;  // one report is enough
   }
   fs::remove_all(dir / "reopen");
 }
@@ -469,11 +477,8 @@ int main(int argc, char** argv) {
   n.perFolder = std::min(n.perFolder, n.reopens);
 
   // The report keeps the standard output; the console of the library goes to /dev/null.
-  std::fflush(stdout);
-  g_report = ::fdopen(::dup(STDOUT_FILENO), "w");
-  const int null = ::open("/dev/null", O_WRONLY);
-  if (g_report == nullptr || null < 0 || ::dup2(null, STDOUT_FILENO) < 0) return 1;
-  ::close(null);
+  g_report = vq2::bench::report_on_stdout();
+  if (g_report == nullptr) return 1;
 
   std::string folder = (fs::temp_directory_path() / "vq2_units_bench_XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) return 1;
