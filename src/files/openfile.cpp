@@ -513,12 +513,15 @@ void console_retry(MutableText name) {
 std::string unit_note(int32_t unit) { return "OK.  File Unit:" + platform::format_i(unit, 4); }
 
 // True when the file was opened; false after an append failure (unit 0).
-bool open_output(int32_t& unit, MutableText name, const KindRow& kind, bool existed, int32_t log) {
+bool open_output(int32_t& unit, MutableText name, const KindRow& kind,
+                 const platform::NameInquiry& found, int32_t log) {
+  const bool existed = found.exists;
   bool folder_made = false;
   for (;;) {
     // An append to an existing file that cannot be opened gives up without a retry.
     bool append_failed = kind.code == "A " && existed;
-    const bool opened = platform::open_unit(unit, name_of(name), options_of(kind)) == 0;
+    const bool opened =
+        platform::open_unit(unit, name_of(name), options_of(kind), nullptr, found.found) == 0;
     if (opened) append_failed = false;
     if (append_failed) {
       console_and_log(log, "FAILED.  No File Unit allocated.");
@@ -586,14 +589,17 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
         name_prompt(name, description, limit);
         continue;
       }
-      platform::open_unit_or_end(unit, name_of(name), options_of(*kind));
+      platform::open_unit_or_end(unit, name_of(name), options_of(*kind), status.found);
       echo_note(log, unit_note(unit));
       if (copyInputs) copy_input(name);
       return;
     }
     if (kind && kind->group == Group::Output) {
       if (copyInputs) redirect_output(name, limit);
-      const bool opened = open_output(unit, name, *kind, status.exists, log);
+      // Copy mode moved the name: the open looks the file up itself.
+      const platform::NameInquiry found =
+          copyInputs ? platform::NameInquiry{.exists = status.exists} : status;
+      const bool opened = open_output(unit, name, *kind, found, log);
       if (opened && copyInputs)
         if (const auto id = platform::unit_identity(unit))
           run_outputs().insert(
@@ -601,7 +607,7 @@ void open_file(int32_t& unit, MutableText name, std::string_view kindText,
       return;
     }
     if (kind) {  // "IO"
-      platform::open_unit_or_end(unit, name_of(name), options_of(*kind));
+      platform::open_unit_or_end(unit, name_of(name), options_of(*kind), status.found);
       return;
     }
     platform::console::write("  Unrecognised file type " + padded(kindText, 2) + " file " +

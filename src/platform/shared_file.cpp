@@ -84,12 +84,48 @@ int pread_all(int fd, char* p, std::size_t n, int64_t offset, std::size_t& got) 
   return kOk;
 }
 
+// Reads up to n bytes of a stream as they come: at least one unless it has ended (got 0).
+// The wait for them does not hold up the end of the process.
+int read_stream(OpenFile& f, char* p, std::size_t n, std::size_t& got) {
+  got = 0;
+  ssize_t r = 0;
+  int error = 0;
+  {
+    const OutsideWait waiting(&f.waiters);
+    do r = ::read(f.readFd(), p, n);
+    while (r < 0 && errno == EINTR);
+    error = errno;
+  }
+  if (r < 0) return error;
+  got = static_cast<std::size_t>(r);
+  return kOk;
+}
+
+// Reads n bytes at pos into p, or as many as there are before the end: positioned in a file,
+// in order from a stream, whose next byte pos must be.
+int read_through(OpenFile& f, char* p, std::size_t n, int64_t pos, std::size_t& got) {
+  if (!f.stream) return pread_all(f.readFd(), p, n, pos, got);
+  got = 0;
+  if (pos != f.end()) return ESPIPE;  // a stream's bytes read before are gone
+  while (got < n) {
+    std::size_t k = 0;
+    if (const int rc = read_stream(f, p + got, n - got, k)) return rc;
+    if (k == 0) break;
+    got += k;
+  }
+  // The window moves on past what was read around it.
+  f.base = pos + static_cast<int64_t>(got);
+  f.len = 0;
+  f.size = std::max(f.size, f.base);
+  return kOk;
+}
+
 void ensure_buffer(OpenFile& f) {
   if (!f.buf) f.buf = std::make_unique_for_overwrite<char[]>(f.cap);
 }
 
 // The description that appended output goes through.
-int append_description(const OpenFile& f) { return f.stream ? f.fd : f.appendFd; }
+int append_description(const OpenFile& f) { return f.appendFd; }
 
 // Keeps what a positional write at pos could not land (n bytes at p) as the window's
 // unwritten bytes, so that the next flush writes it in its place; the window grows to hold it.
@@ -152,8 +188,38 @@ int flush_window(OpenFile& f) {
   return rc;
 }
 
+// True for the failures of a stream write that mean its other end is gone: a pipe without a
+// reader (SIGPIPE ignored), a terminal that hung up.
+bool other_end_gone(int rc) { return rc == EPIPE || rc == EIO; }
+
+// Writes a stream's output in order. A full pipe may take any time to drain: the wait does not
+// hold up the end of the process. Once the other end is gone, the output is dropped, reported
+// once.
+int flush_stream(OpenFile& f) {
+  if (f.broken != 0) {
+    f.appended.clear();
+    return kOk;
+  }
+  std::size_t written = 0;
+  int rc = kOk;
+  {
+    const OutsideWait waiting(&f.waiters);
+    rc = write_bytes(f.fd, f.appended.bytes.get(), f.appended.size, -1, written);
+  }
+  if (rc != kOk && other_end_gone(rc)) {
+    f.broken = rc;
+    report_broken(f, f.appended.unit_at(written), rc);
+    f.appended.clear();
+    return rc;
+  }
+  if (rc != kOk && written > 0) report_partial(f, f.appended.unit_at(written), rc);
+  f.appended.consume(written);
+  return rc;
+}
+
 int flush_appended(OpenFile& f) {
   if (f.appended.empty()) return kOk;
+  if (f.stream) return flush_stream(f);
   std::size_t written = 0;
   const int rc =
       write_bytes(append_description(f), f.appended.bytes.get(), f.appended.size, -1, written);
@@ -177,6 +243,7 @@ void drop_window(OpenFile& f) {
 }
 
 int64_t current_size(OpenFile& f) {
+  if (f.stream) return f.size;  // what was read of it so far: a stream has no size
   flush_appended(f);  // a failure keeps it pending: the size is then the file's without it
   struct stat st {};
   if (::fstat(f.anyFd(), &st) == 0) {
@@ -189,9 +256,19 @@ int64_t current_size(OpenFile& f) {
 int load(OpenFile& f, int64_t pos) {
   if (const int rc = flush(f)) return rc;
   ensure_buffer(f);
+  std::size_t got = 0;
+  if (f.stream) {
+    // What comes next, as it comes.
+    if (pos != f.end()) return ESPIPE;
+    f.base = pos;
+    f.len = 0;
+    if (const int rc = read_stream(f, f.buf.get(), f.cap, got)) return rc;
+    f.len = got;
+    f.size = std::max(f.size, f.end());
+    return kOk;
+  }
   f.base = pos;
   f.len = 0;
-  std::size_t got = 0;
   if (const int rc = pread_all(f.readFd(), f.buf.get(), f.cap, pos, got)) return rc;
   f.len = got;
   if (got > 0 && got < f.cap) f.size = pos + static_cast<int64_t>(got);
@@ -211,7 +288,7 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
     if (n - got >= f.cap) {  // a large read goes straight into the caller's memory
       if (const int rc = flush(f)) return rc;
       std::size_t k = 0;
-      const int rc = pread_all(f.readFd(), dst + got, n - got, p, k);
+      const int rc = read_through(f, dst + got, n - got, p, k);
       got += k;
       return rc;
     }
@@ -258,6 +335,12 @@ int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::st
 
 int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::string_view b) {
   const std::size_t n = a.size() + b.size();
+  if (f.stream) {
+    // Written in order from what waits; dropped once the other end is gone.
+    if (f.broken != 0) return kOk;
+    f.appended.add(unit, a, b);
+    return f.appended.size > f.cap ? flush_stream(f) : kOk;
+  }
   // Positional output written before this one lands first, as the program wrote it; while it
   // cannot, this piece waits behind it.
   if (f.dirty())

@@ -102,6 +102,8 @@ struct OpenFile {
   FileLock lock = FileLock::None;
   bool lockUnsupported = false;  // the file system takes no locks: opens as if none were asked
   bool stream = false;           // a pipe, terminal or other character device
+  bool own = false;              // ... reached through the process's own descriptor: written at once
+  int broken = 0;                // the stream's reader went away (the failure): output is dropped
   bool regular = false;
   dev_t dev = 0;
   ino_t ino = 0;
@@ -122,6 +124,10 @@ struct OpenFile {
 // Reports on the console, at once, a write of the unit's output to the file that landed in
 // part (the rest waits for the next flush). Defined by the unit table, which knows the names.
 void report_partial(const OpenFile& f, int32_t unit, int status);
+
+// Reports on the console, once, that a stream's other end went away while the unit's output
+// was written to it: its output is dropped from then on. Defined by the unit table.
+void report_broken(const OpenFile& f, int32_t unit, int status);
 
 // Writes out the window's unwritten bytes, then the appended output. A failure keeps what was
 // not written, so that the next flush writes it, once.
@@ -187,7 +193,7 @@ inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_
 // are the file's from then on, whatever the status: a failure keeps them for the next flush.
 int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::string_view b);
 inline int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {}) {
-  if (f.dirty() || f.appended.size + a.size() + b.size() > f.cap)
+  if (f.dirty() || f.appended.size + a.size() + b.size() > f.cap || f.broken != 0)
     return append_written_out(f, unit, a, b);
   f.appended.add(unit, a, b);
   return kOk;

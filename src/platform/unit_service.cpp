@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -109,6 +110,17 @@ inline Unit* find_unit(int32_t number) {
   return find_other_unit(number);
 }
 
+bool is_stream(const struct stat& st) {
+  return S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+FileFound kind_of(const struct stat& st) {
+  return S_ISREG(st.st_mode)    ? FileFound::Regular
+         : S_ISFIFO(st.st_mode) ? FileFound::Pipe
+         : is_stream(st)        ? FileFound::Device
+                                : FileFound::Other;
+}
+
 OpenFile* find_file(dev_t dev, ino_t ino) {
   for (const auto& f : table().files)
     if (f->dev == dev && f->ino == ino) return f.get();
@@ -129,6 +141,14 @@ void settle(Unit& u) {
   u.pos = detail::current_size(*u.file);
 }
 
+// Output through the process's own descriptor lands at once, after what the console wrote
+// before it, so that the two arrive in the order they were written.
+int write_through(Unit& u, std::string_view a, std::string_view b) {
+  console::flush();
+  if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
+  return detail::flush(*u.file);
+}
+
 // Writes a and then b for the unit: at its position, or at the end of the file for a unit
 // that appends. Inlined into both callers, so that output of one part (binary values and
 // records, most of all) copies no second one.
@@ -141,6 +161,8 @@ __attribute__((always_inline)) inline int put_parts(Unit& u, std::string_view a,
   if (u.appendsOutput) {
     // The file takes the bytes whatever the status: what cannot be written yet waits there.
     u.atEnd = true;
+    if (u.file->own) [[unlikely]]
+      return write_through(u, a, b);
     return detail::append(*u.file, u.number, a, b);
   }
   if (!detail::write_to_window(*u.file, u.number, u.pos, a, b))
@@ -216,7 +238,7 @@ int read_framed(Unit& u, std::string& record) {
   const uint64_t n = le32(head);
   if (n > kMaxRecord) return kBadRecord;
   const int64_t next = u.pos + 8 + static_cast<int64_t>(n);
-  if (next > f.size && next > detail::current_size(f)) return kBadRecord;  // cut short
+  if (!f.stream && next > f.size && next > detail::current_size(f)) return kBadRecord;  // cut short
   record.resize(n);
   if (const int rc = detail::read_at(f, u.pos + 4, record.data(), n, got)) return rc;
   if (got < n) return kBadRecord;
@@ -433,6 +455,62 @@ int open_for(const std::string& path, const OpenOptions& o, NewDescription& d) {
   return d.fd < 0 ? errno : kOk;
 }
 
+// The process's own descriptor that the path names (/dev/stdin, /dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N), or -1.
+int own_descriptor(std::string_view path) {
+  if (path == "/dev/stdin") return 0;
+  if (path == "/dev/stdout") return 1;
+  if (path == "/dev/stderr") return 2;
+  for (const std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view digits = path.substr(folder.size());
+    int fd = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+        digits[0] != '-' && digits[0] != '+')
+      return fd;
+  }
+  return -1;
+}
+
+// Opens a stream for what the unit does with it. An output never reads: holding a read end of
+// its own pipe, the process would keep the pipe from ever breaking, and fill it. A named pipe
+// is opened in one direction, once, waiting for its other end as a shell's redirection does:
+// for the default action it is written unless it must exist. A device opened for the default
+// action is read and written; a terminal never becomes the process's controlling one. The
+// process's own descriptor (own) is duplicated, so that the unit writes in order with
+// everything else written through it; the unit has the access of the descriptor that it asks
+// for.
+int open_stream(const std::string& path, int own, bool pipe, const OpenOptions& o,
+                NewDescription& d) {
+  const bool reads = o.action == FileAction::Read;
+  const bool writes = o.action == FileAction::Write || o.action == FileAction::ReadWrite;
+  int error = 0;
+  if (own >= 0) {
+    const int mode = ::fcntl(own, F_GETFL);
+    if (mode < 0) return errno;
+    d.read = (mode & O_ACCMODE) != O_WRONLY && !writes;
+    d.write = (mode & O_ACCMODE) != O_RDONLY && !reads;
+    if ((reads && !d.read) || (writes && !d.write)) return EBADF;
+    d.fd = detail::duplicate_descriptor(own);
+    error = errno;
+  } else {
+    d.write = writes || (!reads && !(pipe && o.status == FileStatus::Old));
+    d.read = reads || (!writes && !(pipe && d.write));
+    const OutsideWait waiting;  // the other end may come at any time, or never
+    d.fd = detail::open_descriptor(path.c_str(),
+                                   access_mode(d.read, d.write) | O_CLOEXEC | O_NOCTTY, 0);
+    error = errno;
+  }
+  return d.fd < 0 ? error : kOk;
+}
+
+// What a name leads to, for an open that was told nothing of it.
+FileFound look_up(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? kind_of(st) : FileFound::Missing;
+}
+
 // Asks for the lock on the new description, before the file's size is read, so that what the
 // open finds (an empty file needs no emptying) is what the lock protects.
 void ask_lock(NewDescription& d, FileLock mode) {
@@ -465,18 +543,24 @@ int lock_outcome(OpenFile& f, const NewDescription& d) {
 }
 
 // The open file of the new description: the one of this process with the same identity, or
-// a new one (created) that is not in the table yet.
-OpenFile* file_for(const struct stat& st, const std::string& path,
-                   std::unique_ptr<OpenFile>& created) {
-  if (OpenFile* f = find_file(st.st_dev, st.st_ino)) return f;
+// a new one (created) that is not in the table yet. A stream is shared by the units of one
+// direction, and the process's own descriptor (own) only by units opened through it.
+OpenFile* file_for(const struct stat& st, const std::string& path, bool own,
+                   const NewDescription& d, std::unique_ptr<OpenFile>& created) {
+  const bool stream = own || is_stream(st);
+  for (const auto& f : table().files)
+    if (f->dev == st.st_dev && f->ino == st.st_ino && f->own == own &&
+        (!stream || f->fdWritable == d.write))
+      return f.get();
   created = std::make_unique<OpenFile>();
   OpenFile* f = created.get();
   f->dev = st.st_dev;
   f->ino = st.st_ino;
   f->path = normalised(path);
-  f->size = static_cast<int64_t>(st.st_size);
-  f->regular = S_ISREG(st.st_mode);
-  f->stream = S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode);
+  f->size = stream ? 0 : static_cast<int64_t>(st.st_size);
+  f->regular = !own && S_ISREG(st.st_mode);
+  f->stream = stream;
+  f->own = own;
   return f;
 }
 
@@ -576,7 +660,7 @@ void add_unit(int32_t number, std::string_view name, const OpenOptions& o, OpenF
   u.serial = ++t.opens;
   u.canRead = d.read && o.action != FileAction::Write;
   u.canWrite = d.write;
-  u.appendsOutput = o.access == FileAccess::Append || f.stream;
+  u.appendsOutput = o.access == FileAccess::Append || (f.stream && d.write);
   u.atEnd = u.appendsOutput;  // its position is found when it is first asked for
   u.openedSize = openedSize;
   Unit& stored = t.units[number] = std::move(u);
@@ -587,7 +671,7 @@ void add_unit(int32_t number, std::string_view name, const OpenOptions& o, OpenF
 
 int close_unit_in(int32_t number);
 
-int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
+int open_in(int32_t unit, std::string_view name, const OpenOptions& o, FileFound found) {
   // Another file open on the unit is closed first; output of it that cannot be written is
   // reported, since no caller takes the status of this close.
   if (find_unit(unit) != nullptr) close_unit_reporting(unit);
@@ -595,9 +679,15 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   const std::string path = o.status == FileStatus::Old ? existing_path(name) : posix_path(name);
   if (path.empty() || path.find('\0') != std::string::npos) return kBadArgument;
 
+  // A stream is opened as one; a regular file that the look-up found, or none, as a file.
+  const int own = own_descriptor(path);
+  if (own < 0 && found == FileFound::Unknown) found = look_up(path);
+  const bool stream = own >= 0 || found == FileFound::Pipe || found == FileFound::Device;
   NewDescription d;
-  if (const int rc = open_for(path, o, d)) return rc;
-  if (o.lock != FileLock::None && d.write) ask_lock(d, o.lock);
+  if (const int rc = stream ? open_stream(path, own, found == FileFound::Pipe, o, d)
+                            : open_for(path, o, d))
+    return rc;
+  if (o.lock != FileLock::None && d.write && !stream) ask_lock(d, o.lock);
   struct stat st {};
   if (::fstat(d.fd, &st) != 0) return d.give_up(errno);
   if (S_ISDIR(st.st_mode)) return d.give_up(EISDIR);
@@ -607,7 +697,7 @@ int open_in(int32_t unit, std::string_view name, const OpenOptions& o) {
   if (!S_ISREG(st.st_mode)) d.unlock();
 
   std::unique_ptr<OpenFile> created;
-  OpenFile& f = *file_for(st, path, created);
+  OpenFile& f = *file_for(st, path, own >= 0, d, created);
   // The file's first description that writes takes the lock: the one just opened.
   const bool firstWriter = created || (f.lockFd < 0 && d.write && f.regular);
   if (firstWriter)
@@ -796,8 +886,8 @@ std::string status_text(int status) {
 }
 
 int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
-              std::string* message) {
-  const int rc = open_in(unit, name, options);
+              std::string* message, FileFound found) {
+  const int rc = open_in(unit, name, options, found);
   if (rc != kOk && message != nullptr) *message = open_failure_report(unit, name, rc);
   return rc;
 }
@@ -824,9 +914,10 @@ std::string open_failure_report(int32_t unit, std::string_view name, int status)
   return unit_failure_report("open", unit, name, status);
 }
 
-void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options) {
+void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options,
+                      FileFound found) {
   std::string report;
-  if (open_unit(unit, name, options, &report) == kOk) return;
+  if (open_unit(unit, name, options, &report, found) == kOk) return;
   console::write(report);
   end_process(1);
 }
@@ -884,7 +975,9 @@ NameInquiry inquire_name(std::string_view name, NameLookup lookup) {
   if (path.empty() || path.find('\0') != std::string::npos) return r;
   struct stat st {};
   const Table& t = table();
-  if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+  const bool found = ::stat(path.c_str(), &st) == 0;
+  r.found = found ? kind_of(st) : FileFound::Missing;
+  if (found && !S_ISDIR(st.st_mode)) {
     r.exists = true;
     for (const auto& [number, unit] : t.units) {
       if (unit.file->dev == st.st_dev && unit.file->ino == st.st_ino) {
@@ -1010,8 +1103,14 @@ bool at_end(int32_t unit) {
   Unit* u = find_unit(unit);
   if (u == nullptr) return false;
   settle(*u);
-  if (u->pos < u->file->size) return false;
-  return u->pos >= detail::current_size(*u->file);
+  OpenFile& f = *u->file;
+  if (f.stream) {
+    // A stream has ended when nothing more comes of it: asked by reading on.
+    if (u->pos < f.end() || !u->canRead) return !u->canRead;
+    return detail::load(f, u->pos) != kOk || f.len == 0;
+  }
+  if (u->pos < f.size) return false;
+  return u->pos >= detail::current_size(f);
 }
 
 int read_bytes(int32_t unit, void* data, std::size_t size) {
@@ -1144,6 +1243,11 @@ void report_partial(const OpenFile& f, int32_t unit, int status) {
   for (const Unit* u = f.units; u != nullptr; u = u->nextOnFile)
     if (u->number == unit) name = u->name;
   console::write(write_failure_report(unit, name, status));
+}
+
+void report_broken(const OpenFile& f, int32_t unit, int status) {
+  note_lost_output();
+  report_partial(f, unit, status);
 }
 
 bool close_all_reporting() noexcept {

@@ -109,14 +109,21 @@ struct OpenOptions {
   bool truncateAtClose = false;
 };
 
+// What a look-up of a name found (inquire_name), handed to the open that follows it so that
+// the open needs no look of its own: nothing known (the open looks itself), no file, a regular
+// file, a named pipe, a device that is written and read in order (a terminal or another
+// character device, a socket), or another kind of file.
+enum class FileFound { Unknown, Missing, Regular, Pipe, Device, Other };
+
 // Opens the named file on the unit. A unit that is open is closed first. Returns kOk or a
 // failure code; message (when given) receives the service's one-line report of a failure.
 int open_unit(int32_t unit, std::string_view name, const OpenOptions& options,
-              std::string* message = nullptr);
+              std::string* message = nullptr, FileFound found = FileFound::Unknown);
 
 // As open_unit, but a failure prints the service's report on the console and ends the
 // process with a non-zero status.
-void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options);
+void open_unit_or_end(int32_t unit, std::string_view name, const OpenOptions& options,
+                      FileFound found = FileFound::Unknown);
 
 // The report open_unit gives for a failure with the status.
 std::string open_failure_report(int32_t unit, std::string_view name, int status);
@@ -165,6 +172,7 @@ struct NameInquiry {
   bool exists = false;  // the file exists
   bool opened = false;  // it is open on a unit of this process
   int32_t unit = 0;     // the lowest such unit, 0 when not open
+  FileFound found = FileFound::Unknown;  // what the name leads to, for the open that follows
 };
 // How a name is looked up: as written, or also by its letter case (existing_path), for names
 // that must exist.

@@ -1448,8 +1448,9 @@ TEST(Units, OutputToATerminalArrivesInOrder) {
   EXPECT_TRUE(same_bytes(got, expected));
 }
 
-// "O " on the standard output: a pipe there is written in order, whole; a regular file there
-// is a file like any other, replaced and written at the unit's positions.
+// "O " on the standard output: the unit writes through the process's own descriptor, in order
+// with what else is written there, whatever the file behind it: a pipe is written whole, a
+// regular file (a shell's "> file") is neither emptied, locked nor positioned.
 TEST(Units, OutputToTheStandardOutput) {
   constexpr int kLines = 5000;
   std::string expected;
@@ -1489,8 +1490,8 @@ TEST(Units, OutputToTheStandardOutput) {
     ::dprintf(report, "%d %d %s %d", opened, rewound, lock.c_str(), closed);
   });
   EXPECT_TRUE(regular.exited);
-  EXPECT_EQ(regular.out, "0 0 exclusive 0");
-  EXPECT_EQ(TempDir::read(file), "LINE 1\nline 2\n");
+  EXPECT_EQ(regular.out, "0 1002 none 0");
+  EXPECT_EQ(TempDir::read(file), "written before\nline 1\nline 2\nLINE 1\n");
 }
 
 // ---- Inquiry -------------------------------------------------------------------------
