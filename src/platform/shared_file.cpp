@@ -124,25 +124,80 @@ void ensure_buffer(OpenFile& f) {
   if (!f.buf) f.buf = std::make_unique_for_overwrite<char[]>(f.cap);
 }
 
-// The description that appended output goes through.
-int append_description(const OpenFile& f) { return f.appendFd; }
+// True for the failures of a stream write that mean its other end is gone: a pipe without a
+// reader (SIGPIPE ignored), a terminal that hung up.
+bool other_end_gone(int rc) { return rc == EPIPE || rc == EIO; }
 
-// Keeps what a positional write at pos could not land (n bytes at p) as the window's
-// unwritten bytes, so that the next flush writes it in its place; the window grows to hold it.
-void hold_rest(OpenFile& f, int32_t unit, int64_t pos, const char* p, std::size_t n) {
-  if (n > f.cap) {
-    f.buf.reset();
-    f.cap = n;
+// Writes a stream's output in order. A full pipe may take any time to drain: the wait does not
+// hold up the end of the process. Once the other end is gone, the output is dropped, reported
+// once.
+int flush_stream(OpenFile& f) {
+  if (f.broken != 0) {
+    f.pending.clear();
+    return kOk;
   }
-  ensure_buffer(f);
-  std::memcpy(f.buf.get(), p, n);
-  f.base = pos;
-  f.len = n;
-  f.dirtyLo = 0;
-  f.dirtyHi = n;
-  f.writer = unit;
-  f.mixedWriters = false;
-  f.size = std::max(f.size, pos + static_cast<int64_t>(n));
+  std::size_t written = 0;
+  int rc = kOk;
+  {
+    const OutsideWait waiting(&f.waiters);
+    rc = write_bytes(f.fd, f.pending.bytes.get(), f.pending.size, -1, written);
+  }
+  if (rc != kOk && other_end_gone(rc)) {
+    f.broken = rc;
+    report_broken(f, f.pending.unit_at(written), rc);
+    f.pending.clear();
+    return rc;
+  }
+  if (rc != kOk && written > 0) report_partial(f, f.pending.unit_at(written), rc);
+  f.pending.consume(written);
+  return rc;
+}
+
+// Keeps the unit's output that cannot be written now as pending, at pos or at the end, for a
+// later flush: unless more than kMaxWaiting would wait, when it is dropped whole and the loss
+// reported, once for the file. True when it was kept.
+bool keep(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
+  if (output_waiting() + a.size() + b.size() > kMaxWaiting) {
+    if (!f.dropReported) report_dropped(f, unit, f.failure);
+    f.dropReported = true;
+    return false;
+  }
+  f.pending.add(unit, a, b, pos);
+  return true;
+}
+
+// Moves what the window holds unwritten to the front of the pending output, where it belongs
+// (it is older than everything there), so that the window can move; the window is emptied.
+void spill_window(OpenFile& f) {
+  if (f.dirty())
+    f.pending.add_first(f.writer,
+                        std::string_view(f.buf.get() + f.dirtyLo, f.dirtyHi - f.dirtyLo),
+                        f.base + static_cast<int64_t>(f.dirtyLo));
+  drop_window(f);
+}
+
+// Lays the pending output over the window just read (got bytes from the file at base), where
+// it will land: a read returns what waits, not the file's older bytes. Pieces for the end of
+// the file go after what the file holds then, as they will.
+void overlay_pending(OpenFile& f) {
+  struct stat st {};
+  int64_t end = ::fstat(f.anyFd(), &st) == 0 ? static_cast<int64_t>(st.st_size) : f.end();
+  for (std::size_t i = 0; i < f.pending.pieces.size(); ++i) {
+    const Pending::Piece& p = f.pending.pieces[i];
+    const std::size_t from = f.pending.start(i);
+    const auto n = static_cast<int64_t>(p.end - from);
+    const int64_t at = p.pos == Pending::kAtEnd ? end : p.pos;
+    end = std::max(end, at + n);
+    const int64_t lo = std::max(at, f.base);
+    const int64_t hi = std::min(at + n, f.base + static_cast<int64_t>(f.cap));
+    if (lo >= hi) continue;
+    const auto off = static_cast<std::size_t>(lo - f.base);
+    if (off > f.len) std::memset(f.buf.get() + f.len, 0, off - f.len);  // a hole reads as zeros
+    std::memcpy(f.buf.get() + off, f.pending.bytes.get() + from + (lo - at),
+                static_cast<std::size_t>(hi - lo));
+    f.len = std::max(f.len, static_cast<std::size_t>(hi - f.base));
+  }
+  f.size = std::max(f.size, end);
 }
 
 }  // namespace
@@ -155,6 +210,21 @@ void Pending::grow(std::size_t needed) {
   capacity = wanted;
 }
 
+void Pending::add_first(int32_t unit, std::string_view first, int64_t pos) {
+  const std::size_t n = first.size();
+  if (n == 0) return;
+  if (size + n > capacity) grow(size + n);
+  std::memmove(bytes.get() + n, bytes.get(), size);
+  std::memcpy(bytes.get(), first.data(), n);
+  size += n;
+  for (Piece& p : pieces) p.end += n;
+  pieces.insert(pieces.begin(), {unit, n, pos});
+}
+
+bool Pending::all_at_end() const {
+  return std::ranges::all_of(pieces, [](const Piece& p) { return p.pos == kAtEnd; });
+}
+
 void Pending::consume(std::size_t n) {
   if (n == 0) return;
   if (n >= size) {
@@ -163,7 +233,15 @@ void Pending::consume(std::size_t n) {
   }
   std::memmove(bytes.get(), bytes.get() + n, size - n);
   size -= n;
-  std::erase_if(pieces, [n](const Piece& p) { return p.end <= n; });
+  std::size_t start = 0;
+  std::erase_if(pieces, [n, &start](const Piece& p) {
+    const bool gone = p.end <= n;
+    if (gone) start = p.end;
+    return gone;
+  });
+  // The first piece left may have landed in part: the rest goes further on.
+  if (!pieces.empty() && pieces.front().pos != kAtEnd)
+    pieces.front().pos += static_cast<int64_t>(n - start);
   for (Piece& p : pieces) p.end -= n;
 }
 
@@ -182,58 +260,50 @@ int flush_window(OpenFile& f) {
   if (rc == kOk) {
     f.dirtyLo = f.dirtyHi = 0;
     f.mixedWriters = false;
-  } else if (written > 0) {
-    report_partial(f, f.writer, rc);
-  }
-  return rc;
-}
-
-// True for the failures of a stream write that mean its other end is gone: a pipe without a
-// reader (SIGPIPE ignored), a terminal that hung up.
-bool other_end_gone(int rc) { return rc == EPIPE || rc == EIO; }
-
-// Writes a stream's output in order. A full pipe may take any time to drain: the wait does not
-// hold up the end of the process. Once the other end is gone, the output is dropped, reported
-// once.
-int flush_stream(OpenFile& f) {
-  if (f.broken != 0) {
-    f.appended.clear();
     return kOk;
   }
-  std::size_t written = 0;
-  int rc = kOk;
-  {
-    const OutsideWait waiting(&f.waiters);
-    rc = write_bytes(f.fd, f.appended.bytes.get(), f.appended.size, -1, written);
-  }
-  if (rc != kOk && other_end_gone(rc)) {
-    f.broken = rc;
-    report_broken(f, f.appended.unit_at(written), rc);
-    f.appended.clear();
-    return rc;
-  }
-  if (rc != kOk && written > 0) report_partial(f, f.appended.unit_at(written), rc);
-  f.appended.consume(written);
+  f.failure = rc;
+  if (written > 0) report_partial(f, f.writer, rc);
   return rc;
 }
 
-int flush_appended(OpenFile& f) {
-  if (f.appended.empty()) return kOk;
+int flush_pending(OpenFile& f) {
+  if (f.pending.empty()) return kOk;
   if (f.stream) return flush_stream(f);
-  std::size_t written = 0;
-  const int rc =
-      write_bytes(append_description(f), f.appended.bytes.get(), f.appended.size, -1, written);
-  if (rc != kOk && written > 0) report_partial(f, f.appended.unit_at(written), rc);
-  f.appended.consume(written);
-  return rc;
+  // In order: each run of pieces for the end of the file in one write, each positional piece
+  // in its place.
+  while (!f.pending.empty()) {
+    const std::vector<Pending::Piece>& pieces = f.pending.pieces;
+    const int64_t pos = pieces.front().pos;
+    std::size_t n = pieces.front().end;
+    if (pos == Pending::kAtEnd)
+      for (std::size_t i = 1; i < pieces.size() && pieces[i].pos == Pending::kAtEnd; ++i)
+        n = pieces[i].end;
+    std::size_t written = 0;
+    const int rc = write_bytes(pos == Pending::kAtEnd ? f.appendFd : f.fd,
+                               f.pending.bytes.get(), n, pos, written);
+    if (rc != kOk) {
+      f.failure = rc;
+      if (written > 0) report_partial(f, f.pending.unit_at(written), rc);
+      f.pending.consume(written);
+      return rc;
+    }
+    if (pos != Pending::kAtEnd) f.size = std::max(f.size, pos + static_cast<int64_t>(n));
+    f.pending.consume(n);
+  }
+  return kOk;
 }
 
 int flush_all(OpenFile& f) {
-  const int window = flush_window(f);
-  // Appended output written after the window's waits for it, so that the file gets both in
-  // the order the program wrote them.
-  if (window != kOk || f.appended.empty()) return window;
-  return flush_appended(f);
+  // Pending output was written after the window's: it waits for it, so that the file gets
+  // both in the order the program wrote them.
+  int rc = flush_window(f);
+  if (rc == kOk) rc = flush_pending(f);
+  if (rc == kOk) {
+    f.failure = 0;
+    f.dropReported = false;
+  }
+  return rc;
 }
 
 void drop_window(OpenFile& f) {
@@ -244,17 +314,26 @@ void drop_window(OpenFile& f) {
 
 int64_t current_size(OpenFile& f) {
   if (f.stream) return f.size;  // what was read of it so far: a stream has no size
-  flush_appended(f);  // a failure keeps it pending: the size is then the file's without it
+  // What waits is written first, the window's before the rest; what still cannot be written
+  // counts where it will land.
+  flush(f);
   struct stat st {};
   if (::fstat(f.anyFd(), &st) == 0) {
     f.size = static_cast<int64_t>(st.st_size);
     if (f.dirty()) f.size = std::max(f.size, f.base + static_cast<int64_t>(f.dirtyHi));
+    for (std::size_t i = 0; i < f.pending.pieces.size(); ++i) {
+      const Pending::Piece& p = f.pending.pieces[i];
+      const auto n = static_cast<int64_t>(p.end - f.pending.start(i));
+      f.size = p.pos == Pending::kAtEnd ? f.size + n : std::max(f.size, p.pos + n);
+    }
   }
   return f.size;
 }
 
 int load(OpenFile& f, int64_t pos) {
-  if (const int rc = flush(f)) return rc;
+  // What waits is written first; when it cannot be, the window's part joins the rest and
+  // the file's bytes are read with it laid over them.
+  if (flush(f) != kOk) spill_window(f);
   ensure_buffer(f);
   std::size_t got = 0;
   if (f.stream) {
@@ -272,6 +351,7 @@ int load(OpenFile& f, int64_t pos) {
   if (const int rc = pread_all(f.readFd(), f.buf.get(), f.cap, pos, got)) return rc;
   f.len = got;
   if (got > 0 && got < f.cap) f.size = pos + static_cast<int64_t>(got);
+  if (!f.pending.empty()) overlay_pending(f);
   return kOk;
 }
 
@@ -285,8 +365,8 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
       got += k;
       continue;
     }
-    if (n - got >= f.cap) {  // a large read goes straight into the caller's memory
-      if (const int rc = flush(f)) return rc;
+    // A large read goes straight into the caller's memory, once nothing waits to be written.
+    if (n - got >= f.cap && flush(f) == kOk) {
       std::size_t k = 0;
       const int rc = read_through(f, dst + got, n - got, p, k);
       got += k;
@@ -298,32 +378,45 @@ int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got
   return kOk;
 }
 
-int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
+int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b,
+             bool& taken) {
+  taken = true;
   const std::size_t n = a.size() + b.size();
   if (n == 0) return kOk;
-  // Appended output written before this write lands first, as the program wrote it.
-  if (!f.appended.empty())
-    if (const int rc = flush_appended(f)) return rc;
+  // Output written before this write lands first, as the program wrote it; while it cannot,
+  // this write waits behind it (and the window, which it would no longer show, is emptied).
+  if (!f.pending.empty())
+    if (const int rc = flush_all(f)) {
+      spill_window(f);
+      taken = keep(f, unit, pos, a, b);
+      return rc;
+    }
   const int64_t end = pos + static_cast<int64_t>(n);
   const bool fits = pos >= f.base && pos <= f.end() && static_cast<uint64_t>(end - f.base) <= f.cap;
   if (!fits) {
-    if (const int rc = flush_window(f)) return rc;
+    if (const int rc = flush_window(f)) {
+      spill_window(f);
+      taken = keep(f, unit, pos, a, b);
+      return rc;
+    }
     if (n >= f.cap) {  // a large write goes straight to the file
       drop_window(f);
       iovec iov[2] = {{const_cast<char*>(a.data()), a.size()},
                       {const_cast<char*>(b.data()), b.size()}};
       std::size_t written = 0;
       const int rc = write_all(f.fd, iov, 2, pos, written);
-      if (rc != kOk) {
-        if (written == 0) return rc;
-        report_partial(f, unit, rc);
-        const std::string rest = written < a.size() ? std::string(a.substr(written)).append(b)
-                                                    : std::string(b.substr(written - a.size()));
-        hold_rest(f, unit, pos + static_cast<int64_t>(written), rest.data(), rest.size());
-        return rc;
+      if (rc == kOk) {
+        f.size = std::max(f.size, end);
+        return kOk;
       }
-      f.size = std::max(f.size, end);
-      return kOk;
+      // The rest waits in its place: the file owns the whole write.
+      f.failure = rc;
+      if (written > 0) report_partial(f, unit, rc);
+      const int64_t rest = pos + static_cast<int64_t>(written);
+      taken = written < a.size() ? keep(f, unit, rest, a.substr(written), b)
+                                 : keep(f, unit, rest, b.substr(written - a.size()), {});
+      taken = taken || written > 0;
+      return rc;
     }
     f.base = pos;
     f.len = 0;
@@ -338,40 +431,42 @@ int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::strin
   if (f.stream) {
     // Written in order from what waits; dropped once the other end is gone.
     if (f.broken != 0) return kOk;
-    f.appended.add(unit, a, b);
-    return f.appended.size > f.cap ? flush_stream(f) : kOk;
+    f.pending.add(unit, a, b);
+    return f.pending.size > f.cap ? flush_stream(f) : kOk;
   }
-  // Positional output written before this one lands first, as the program wrote it; while it
-  // cannot, this piece waits behind it.
-  if (f.dirty())
-    if (const int rc = flush_window(f)) {
-      f.appended.add(unit, a, b);
+  // Output written before this piece lands first, as the program wrote it; while it cannot,
+  // the piece waits behind it.
+  if (f.dirty() || f.failure != 0)
+    if (const int rc = flush_all(f)) {
+      keep(f, unit, Pending::kAtEnd, a, b);
       return rc;
     }
-  if (f.appended.size + n <= f.cap) {
-    f.appended.add(unit, a, b);
+  if (f.pending.size + n <= f.cap) {
+    f.pending.add(unit, a, b);
     return kOk;
   }
   // No longer fits: what waits and the piece go out in one call, the piece from the caller's
   // memory; what does not land waits for the next flush.
-  const std::size_t waiting = f.appended.size;
-  iovec iov[3] = {{f.appended.bytes.get(), waiting},
+  const std::size_t waiting = f.pending.size;
+  iovec iov[3] = {{f.pending.bytes.get(), waiting},
                   {const_cast<char*>(a.data()), a.size()},
                   {const_cast<char*>(b.data()), b.size()}};
   std::size_t written = 0;
-  const int rc = write_all(append_description(f), iov, 3, -1, written);
-  if (rc != kOk && written > 0)
-    report_partial(f, written < waiting ? f.appended.unit_at(written) : unit, rc);
+  const int rc = write_all(f.appendFd, iov, 3, -1, written);
+  if (rc != kOk) {
+    f.failure = rc;
+    if (written > 0) report_partial(f, written < waiting ? f.pending.unit_at(written) : unit, rc);
+  }
   if (written < waiting) {
-    f.appended.consume(written);
-    f.appended.add(unit, a, b);
+    f.pending.consume(written);
+    keep(f, unit, Pending::kAtEnd, a, b);
   } else {
-    f.appended.clear();
+    f.pending.clear();
     const std::size_t landed = written - waiting;  // of the piece
     if (landed < a.size())
-      f.appended.add(unit, a.substr(landed), b);
+      f.pending.add(unit, a.substr(landed), b);
     else if (landed < n)
-      f.appended.add(unit, b.substr(landed - a.size()), {});
+      f.pending.add(unit, b.substr(landed - a.size()), {});
   }
   return rc;
 }
@@ -379,12 +474,12 @@ int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::strin
 void drop_output_of(OpenFile& f, int32_t unit) {
   if (f.dirty() && !f.mixedWriters && f.writer == unit) drop_window(f);
   Pending kept;
-  std::size_t start = 0;
-  for (const Pending::Piece& p : f.appended.pieces) {
-    if (p.unit != unit) kept.add(p.unit, f.appended.view().substr(start, p.end - start), {});
-    start = p.end;
+  for (std::size_t i = 0; i < f.pending.pieces.size(); ++i) {
+    const Pending::Piece& p = f.pending.pieces[i];
+    const std::size_t from = f.pending.start(i);
+    if (p.unit != unit) kept.add(p.unit, f.pending.view().substr(from, p.end - from), {}, p.pos);
   }
-  f.appended = std::move(kept);
+  f.pending = std::move(kept);
 }
 
 int64_t appended_end(const OpenFile& f) {

@@ -1,6 +1,6 @@
 // An open file of the unit service, shared by every unit of this process that has it open:
-// its descriptions, the window of the file held in memory, the stream of appended output and
-// the lock that other programs see. The unit table (unit_service.cpp) keeps each unit's own position,
+// its descriptions, the window of the file held in memory, the output that waits to be
+// written and the lock that other programs see. The unit table (unit_service.cpp) keeps each unit's own position,
 // options and written end, and reaches the file only through these calls.
 //
 // Descriptions: a file holds at most two, opened as its units need them and kept until its
@@ -32,12 +32,16 @@ inline constexpr std::size_t kDefaultBuffer = 64 * 1024;
 
 struct Unit;
 
-// Appended output waiting to be written: its bytes in order, and the unit that wrote each run
-// of them.
+// Output waiting to be written, in the order it was written: pieces that land at the end of the
+// file as it is when they are written (appended output, and all output of a stream), and,
+// once a write of the file failed, pieces of positional output, each at its place. Each
+// piece keeps the unit that wrote it.
 struct Pending {
+  static constexpr int64_t kAtEnd = -1;
   struct Piece {
     int32_t unit;
     std::size_t end;  // offset just after the piece
+    int64_t pos;      // where its first byte goes in the file, or kAtEnd
   };
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
@@ -50,8 +54,10 @@ struct Pending {
     size = 0;
     pieces.clear();
   }
-  // Adds a and b as the unit's.
-  void add(int32_t unit, std::string_view a, std::string_view b) {
+  std::size_t start(std::size_t piece) const { return piece == 0 ? 0 : pieces[piece - 1].end; }
+  // Adds a and b as the unit's, at the end of the file or at pos. A piece continues the last
+  // one of the same unit that goes at the end, or whose bytes it follows in the file.
+  void add(int32_t unit, std::string_view a, std::string_view b, int64_t pos = kAtEnd) {
     const std::size_t n = a.size() + b.size();
     if (n == 0) return;
     if (size + n > capacity) grow(size + n);
@@ -61,12 +67,20 @@ struct Pending {
       p[a.size()] = b[0];
     else if (!b.empty())
       std::memcpy(p + a.size(), b.data(), b.size());
+    const std::size_t from = size;
     size += n;
-    if (!pieces.empty() && pieces.back().unit == unit)
+    if (!pieces.empty() && pieces.back().unit == unit &&
+        (pos == kAtEnd ? pieces.back().pos == kAtEnd
+                       : pieces.back().pos != kAtEnd &&
+                             pieces.back().pos + static_cast<int64_t>(from - start(pieces.size() - 1)) == pos))
       pieces.back().end = size;
     else
-      pieces.push_back({unit, size});
+      pieces.push_back({unit, size, pos});
   }
+  // Puts the bytes first, as the unit's, at pos: output older than all that waits.
+  void add_first(int32_t unit, std::string_view bytes, int64_t pos);
+  // True when every piece goes at the end of the file.
+  bool all_at_end() const;
   // Drops the first n bytes, written out.
   void consume(std::size_t n);
   // The unit whose piece holds byte k.
@@ -78,10 +92,12 @@ struct Pending {
 
 // The file's bytes [base, base + len) are held in buf as they are now, of which those in
 // [base + dirtyLo, base + dirtyHi) have not been written to the file yet. Output of append
-// units (and of every unit of a stream) waits in appended instead, whole lines and pieces in
+// units (and of every unit of a stream) waits in pending instead, whole lines and pieces in
 // the order they were written, and lands at the end of the file as it is when it is written.
+// The window's unwritten bytes are older than anything pending: while something is pending, a
+// positional write waits there too, behind it.
 struct OpenFile {
-  // The window and the appended output first: every read and write looks at them.
+  // The window and the pending output first: every read and write looks at them.
   std::unique_ptr<char[]> buf;
   std::size_t cap = kDefaultBuffer;
   int64_t base = 0;
@@ -91,7 +107,9 @@ struct OpenFile {
   int32_t writer = 0;         // the unit whose output the window holds unwritten ...
   bool mixedWriters = false;  // ... or several units' output
   int64_t size = 0;           // size of the file including the window's unwritten bytes
-  Pending appended;
+  Pending pending;
+  int failure = 0;  // why the last write failed while output waits; 0 once all of it is out
+  bool dropReported = false;  // output beyond what may wait was dropped and reported
 
   int fd = -1;              // positional description
   bool fdReadable = false;  // ... opened for reading
@@ -129,13 +147,24 @@ void report_partial(const OpenFile& f, int32_t unit, int status);
 // was written to it: its output is dropped from then on. Defined by the unit table.
 void report_broken(const OpenFile& f, int32_t unit, int status);
 
-// Writes out the window's unwritten bytes, then the appended output. A failure keeps what was
-// not written, so that the next flush writes it, once.
+// The most output that waits in the whole process because it could not be written: a write
+// beyond it is dropped whole, and the loss reported once for its file.
+inline constexpr std::size_t kMaxWaiting = std::size_t{128} << 20;
+
+// The output waiting in every open file of the process. Defined by the unit table.
+std::size_t output_waiting();
+
+// Reports on the console, once for the file until its output is out again, that the unit's
+// output was dropped: more could not wait. Defined by the unit table.
+void report_dropped(const OpenFile& f, int32_t unit, int status);
+
+// Writes out the window's unwritten bytes, then the pending output. A failure keeps what was
+// not written, so that the next flush writes it, once, in order.
 int flush_window(OpenFile& f);
-int flush_appended(OpenFile& f);
+int flush_pending(OpenFile& f);
 int flush_all(OpenFile& f);
 inline int flush(OpenFile& f) {
-  if (!f.dirty() && f.appended.empty()) return kOk;
+  if (!f.dirty() && f.pending.empty()) return kOk;
   return flush_all(f);
 }
 
@@ -145,19 +174,22 @@ void drop_window(OpenFile& f);
 // The size of the file now, with the output not yet written.
 int64_t current_size(OpenFile& f);
 
-// Moves the window to start at pos, filled with what the file holds there.
+// Moves the window to start at pos, filled with what the file holds there, the output that
+// waits included.
 int load(OpenFile& f, int64_t pos);
 
 // Reads n bytes at pos; got tells how many there were before the end of the file.
 int read_at(OpenFile& f, int64_t pos, char* dst, std::size_t n, std::size_t& got);
 
-// Writes a and then b at pos for the unit. A failure that lands nothing leaves nothing behind;
-// one that lands part keeps the rest in the window, to be written with the next flush.
-int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b = {});
+// Writes a and then b at pos for the unit. What cannot be written waits, taken by the file
+// (taken): the next flush writes it in its place, before later output; the status tells that
+// the write did not land. Only output beyond kMaxWaiting is dropped whole (taken false).
+int write_at(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b,
+             bool& taken);
 
 // The common cases, inline: a read that the window holds whole, and a write that fits the
-// window where it stands (nothing appended waiting). False when the call must take the long
-// way (read_at, write_at).
+// window where it stands (nothing pending). False when the call must take the long way
+// (read_at, write_at).
 inline bool read_from_window(const OpenFile& f, int64_t pos, char* dst, std::size_t n) {
   if (n == 0) return true;
   if (pos < f.base || pos + static_cast<int64_t>(n) > f.end()) return false;
@@ -168,7 +200,7 @@ inline bool read_from_window(const OpenFile& f, int64_t pos, char* dst, std::siz
 inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_view a,
                             std::string_view b) {
   const std::size_t n = a.size() + b.size();
-  if (!f.appended.empty() || !f.buf || pos < f.base || pos > f.end()) return false;
+  if (!f.pending.empty() || !f.buf || pos < f.base || pos > f.end()) return false;
   const auto off = static_cast<std::size_t>(pos - f.base);
   if (off + n > f.cap) return false;
   if (!a.empty()) std::memcpy(f.buf.get() + off, a.data(), a.size());
@@ -190,18 +222,19 @@ inline bool write_to_window(OpenFile& f, int32_t unit, int64_t pos, std::string_
 
 // Takes a and then b as one piece of the unit's appended output, which lands whole unless
 // the disk fails it, and writes out what waits once it no longer fits the buffer. The bytes
-// are the file's from then on, whatever the status: a failure keeps them for the next flush.
+// are the file's from then on, whatever the status: a failure keeps them for the next flush
+// (but beyond kMaxWaiting, where they are dropped).
 int append_written_out(OpenFile& f, int32_t unit, std::string_view a, std::string_view b);
 inline int append(OpenFile& f, int32_t unit, std::string_view a, std::string_view b = {}) {
-  if (f.dirty() || f.appended.size + a.size() + b.size() > f.cap || f.broken != 0)
+  if (f.dirty() || f.pending.size + a.size() + b.size() > f.cap || f.failure != 0 ||
+      f.broken != 0)
     return append_written_out(f, unit, a, b);
-  f.appended.add(unit, a, b);
+  f.pending.add(unit, a, b);
   return kOk;
 }
 
-// Drops the unit's own output that is not written yet: its appended pieces, and the window's
-// unwritten bytes when they are the unit's alone. Other units' output stays. A write of the
-// unit's that landed in part is no longer reported: the caller reports the file.
+// Drops the unit's own output that is not written yet: its pending pieces, and the window's
+// unwritten bytes when they are the unit's alone. Other units' output stays.
 void drop_output_of(OpenFile& f, int32_t unit);
 
 // Where this program's appended output ends: the offset of the append description, which

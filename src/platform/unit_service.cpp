@@ -67,6 +67,7 @@ struct Table {
   std::map<int32_t, Unit> units;
   std::vector<std::unique_ptr<OpenFile>> files;
   std::string scratch;  // an unformatted record read as one value
+  std::string framed;   // an unformatted record with its leading length, being written
   uint64_t opens = 0;   // opens so far, for the units' serial numbers
 };
 
@@ -165,11 +166,19 @@ __attribute__((always_inline)) inline int put_parts(Unit& u, std::string_view a,
       return write_through(u, a, b);
     return detail::append(*u.file, u.number, a, b);
   }
-  if (!detail::write_to_window(*u.file, u.number, u.pos, a, b))
-    if (const int rc = detail::write_at(*u.file, u.number, u.pos, a, b)) return rc;
-  u.pos += static_cast<int64_t>(n);
-  u.end = std::max(u.end, u.pos);
-  return kOk;
+  if (detail::write_to_window(*u.file, u.number, u.pos, a, b)) [[likely]] {
+    u.pos += static_cast<int64_t>(n);
+    u.end = std::max(u.end, u.pos);
+    return kOk;
+  }
+  // The file owns what it took, written or waiting: the unit moves past it.
+  bool taken = false;
+  const int rc = detail::write_at(*u.file, u.number, u.pos, a, b, taken);
+  if (taken) {
+    u.pos += static_cast<int64_t>(n);
+    u.end = std::max(u.end, u.pos);
+  }
+  return rc;
 }
 
 int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) { return put_parts(u, a, b); }
@@ -251,15 +260,16 @@ int read_framed(Unit& u, std::string& record) {
   return kOk;
 }
 
+// A record and its framing are one write, so that the file takes all of it or none.
 int write_framed(Unit& u, std::string_view record) {
   if (record.size() > kMaxRecord) return kBadArgument;
   const auto n = static_cast<uint32_t>(record.size());
-  const unsigned char length[4] = {
-      static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-      static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
-  if (const int rc = put_bytes(u, length, 4)) return rc;
-  if (const int rc = put_bytes(u, record.data(), record.size())) return rc;
-  return put_bytes(u, length, 4);
+  const char length[4] = {static_cast<char>(n), static_cast<char>(n >> 8),
+                          static_cast<char>(n >> 16), static_cast<char>(n >> 24)};
+  std::string& framed = table().framed;
+  framed.assign(length, 4);
+  framed.append(record);
+  return put_bytes(u, framed, std::string_view(length, 4));
 }
 
 // Steps back over the line that ends before the unit's position.
@@ -389,7 +399,7 @@ FileLock lock_needed(const OpenFile& f) {
 // descriptions closed.
 int release_file(OpenFile* f) {
   // Output that the file still holds could not be written: it is lost with the file.
-  if (f->dirty() || !f->appended.empty()) note_lost_output();
+  if (f->dirty() || !f->pending.empty()) note_lost_output();
   const int rc = detail::close_descriptions(*f);
   std::erase_if(table().files, [f](const auto& p) { return p.get() == f; });
   return rc;
@@ -626,7 +636,8 @@ int replace_contents(OpenFile& f, bool created, int64_t sizeFound) {
   if (!created) {
     detail::flush(f);
     detail::drop_window(f);
-    f.appended.clear();
+    f.pending.clear();
+    f.failure = 0;
   }
   if (!created || sizeFound > 0)
     if (::ftruncate(f.fdWritable ? f.fd : f.appendFd, 0) != 0) return errno;
@@ -1243,6 +1254,17 @@ void report_partial(const OpenFile& f, int32_t unit, int status) {
   for (const Unit* u = f.units; u != nullptr; u = u->nextOnFile)
     if (u->number == unit) name = u->name;
   console::write(write_failure_report(unit, name, status));
+}
+
+std::size_t output_waiting() {
+  std::size_t n = 0;
+  for (const auto& f : table().files) n += f->pending.size + (f->dirtyHi - f->dirtyLo);
+  return n;
+}
+
+void report_dropped(const OpenFile& f, int32_t unit, int status) {
+  note_lost_output();
+  report_partial(f, unit, status);
 }
 
 void report_broken(const OpenFile& f, int32_t unit, int status) {
