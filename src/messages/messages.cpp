@@ -444,7 +444,9 @@ void DMESSAGERESETCOUNTERS() {
 }
 
 void DLINE(int32_t unit) {
-  const std::string rule(80, '_');
+  static constexpr std::string_view rule =
+      "________________________________________________________________________________";
+  static_assert(rule.size() == 80);
   platform::console::write("");
   platform::console::write(rule);
   if (unit == rec().msgLogUnit) {

@@ -24,10 +24,16 @@ constinit std::atomic<int> g_words = 0;
 constinit std::atomic<int> g_forks = 0;
 constinit thread_local bool t_forking __attribute__((tls_model("initial-exec"))) = false;
 
-// Waits while another thread forks.
-void wait_for_forks() noexcept {
+[[gnu::noinline]] void wait_for_forks_slowly() noexcept {
   for (int forks = g_forks.load(); forks != 0 && !t_forking; forks = g_forks.load())
     g_forks.wait(forks);
+}
+
+// Waits while another thread forks. An open or close already past this point when a fork
+// begins is the one that the child may hold unmarked.
+inline void wait_for_forks() noexcept {
+  if (g_forks.load(std::memory_order_relaxed) != 0) [[unlikely]]
+    wait_for_forks_slowly();
 }
 
 // Marks a descriptor just made; refuses (closing it) one beyond the registry.

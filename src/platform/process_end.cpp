@@ -25,18 +25,17 @@ extern void* __dso_handle __attribute__((visibility("hidden")));
 namespace vq2::platform {
 
 namespace detail {
-constinit std::atomic<uint32_t> g_attention = kNotStarted;
-constinit std::atomic<int> g_running = 0;
+constinit std::atomic<uint32_t> g_state = kNotStarted;
 constinit thread_local int t_depth = 0;
 }  // namespace detail
 
 namespace {
 
-using detail::g_attention;
-using detail::g_running;
+using detail::g_state;
 using detail::kEnding;
 using detail::kForking;
 using detail::kNotStarted;
+using detail::kOneRoutine;
 using detail::t_depth;
 
 // The status of a process whose output could not all be written, for a host that ends with 0.
@@ -62,10 +61,16 @@ constinit thread_local bool t_ends __attribute__((tls_model("initial-exec"))) = 
   for (;;) ::pause();
 }
 
-bool ending_elsewhere() { return (g_attention.load() & kEnding) != 0 && !t_ends; }
+bool ending_elsewhere() { return (g_state.load() & kEnding) != 0 && !t_ends; }
 
-// The routines of the other threads: this thread's own, if it runs one, counts once.
-int own_routines() { return t_depth > 0 ? 1 : 0; }
+// This thread's own routines in the state word: one when it runs any.
+uint32_t own_routines() { return t_depth > 0 ? kOneRoutine : 0; }
+
+// A routine of this thread stops counting as running: the end, if it waits, looks again.
+void stop_running() noexcept {
+  g_state.fetch_sub(kOneRoutine);
+  g_state.notify_all();
+}
 
 // ---- Start and fork -------------------------------------------------------------------------
 
@@ -187,9 +192,8 @@ void leave_parents_files() noexcept {
   g_process = ::getpid();
   detail::forget_units();
   detail::forget_lost_output();
-  g_running.store(own_routines());
   t_ends = false;
-  g_attention.fetch_and(~kEnding);
+  g_state.store((g_state.load() & detail::kFlags & ~kEnding) | own_routines());
 }
 
 // The library's fork handlers. The prepare handler marks the fork, so that a routine that a
@@ -198,17 +202,17 @@ void leave_parents_files() noexcept {
 // the mark.
 void before_fork() noexcept {
   detail::fork_begins();
-  g_attention.fetch_or(kForking);
+  g_state.fetch_or(kForking);
 }
 
 void after_fork_in_parent() noexcept {
-  g_attention.fetch_and(~kForking);
+  g_state.fetch_and(~kForking);
   detail::fork_ended_in_parent();
 }
 
 void after_fork_in_child() noexcept {
   if (g_process != ::getpid()) leave_parents_files();
-  g_attention.fetch_and(~kForking);
+  g_state.fetch_and(~kForking);
 }
 
 // ---- The end --------------------------------------------------------------------------------
@@ -266,27 +270,29 @@ namespace detail {
 void start() noexcept {
   g_process = ::getpid();
   g_startupObject = loaded_with_program();
-  at_exit_with_status(&note_exit, &__dso_handle);
+  // Under the library's handle, so that a dlclose takes it away; an object loaded with the
+  // program is never unloaded, and its handle's clean-up at the end (a position-independent
+  // program's) would run the handler without the status.
+  at_exit_with_status(&note_exit, g_startupObject ? nullptr : &__dso_handle);
   ::pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
   // The library's end is defined in a file of its own, compiled apart for the static archive:
   // a program that starts the library links it.
   if (!kLibraryEndLinked) std::abort();
-  g_attention.fetch_and(~kNotStarted);
+  g_state.fetch_and(~kNotStarted);
 }
 
 void enter_slowly() noexcept {
-  const uint32_t attention = g_attention.load();
-  if (attention & kNotStarted) start();
+  const uint32_t state = g_state.load();
+  if (state & kNotStarted) start();
   // In a child whose library fork handler has not run yet.
-  if ((attention & kForking) && another_process()) leave_parents_files();
+  if ((state & kForking) && another_process()) leave_parents_files();
   if (ending_elsewhere()) {
-    g_running.fetch_sub(1);
-    g_running.notify_all();
+    stop_running();
     wait_until_gone();
   }
 }
 
-void leave_slowly() noexcept { g_running.notify_all(); }
+void leave_slowly() noexcept { g_state.notify_all(); }
 
 void library_end() noexcept {
   if (another_process()) {
@@ -320,17 +326,14 @@ OutsideWait::OutsideWait(std::atomic<int>* waiters) noexcept
     : waiters_(waiters), counted_(t_depth > 0) {
   if (waiters_ != nullptr) waiters_->fetch_add(1);
   if (!counted_) return;
-  g_running.fetch_sub(1);
-  if (g_attention.load() & kEnding) g_running.notify_all();
+  if (g_state.fetch_sub(kOneRoutine) & kEnding) g_state.notify_all();
 }
 
 OutsideWait::~OutsideWait() {
   if (counted_) {
-    g_running.fetch_add(1);
     // The end began meanwhile: the file stays marked as waited on, and nothing is touched.
-    if (ending_elsewhere()) {
-      g_running.fetch_sub(1);
-      g_running.notify_all();
+    if ((g_state.fetch_add(kOneRoutine) & kEnding) && !t_ends) {
+      stop_running();
       wait_until_gone();
     }
   }
@@ -344,23 +347,21 @@ int64_t process_id() noexcept {
 
 void begin_end() noexcept {
   if (t_ends) return;
-  if (g_attention.fetch_or(kEnding) & kEnding) {
+  if (g_state.fetch_or(kEnding) & kEnding) {
     // Another thread ends the process: this one touches nothing more.
-    if (t_depth > 0) {
-      g_running.fetch_sub(1);
-      g_running.notify_all();
-    }
+    if (t_depth > 0) stop_running();
     wait_until_gone();
   }
   t_ends = true;
-  for (int running = g_running.load(); running > own_routines(); running = g_running.load())
-    g_running.wait(running);
+  for (uint32_t state = g_state.load(); (state & ~detail::kFlags) > own_routines();
+       state = g_state.load())
+    g_state.wait(state);
 }
 
 void end_abandoned() noexcept {
   if (!t_ends) return;
   t_ends = false;
-  g_attention.fetch_and(~kEnding);
+  g_state.fetch_and(~kEnding);
 }
 
 void note_lost_output() noexcept { g_lost.store(true); }

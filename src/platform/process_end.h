@@ -38,14 +38,16 @@ namespace vq2::platform {
 
 namespace detail {
 
-// What a routine must look at before it runs: any bit set sends it the slow way.
+// The library's state in one word, so that a routine marks itself running and learns whether
+// it must look further with one atomic step: the routines running now on the host's threads
+// (each thread counted once, nested calls and all) in the high bits, and flags that send a
+// routine the slow way in the low bits.
 inline constexpr uint32_t kNotStarted = 1;  // the library has not started in this process
 inline constexpr uint32_t kForking = 2;     // a fork is under way: this may be its child
 inline constexpr uint32_t kEnding = 4;      // the end of the process has begun
-extern constinit std::atomic<uint32_t> g_attention;
-
-// Routines running now on the host's threads (each thread counted once, nested calls and all).
-extern constinit std::atomic<int> g_running;
+inline constexpr uint32_t kFlags = 0xff;
+inline constexpr uint32_t kOneRoutine = 0x100;
+extern constinit std::atomic<uint32_t> g_state;
 // The calling thread's depth of routines (initial-exec, so that a routine pays no call to
 // find it in the shared library).
 extern constinit thread_local int t_depth __attribute__((tls_model("initial-exec")));
@@ -59,7 +61,7 @@ void leave_slowly() noexcept;
 // Records the process and registers the library's exit handler and fork handlers, once: at
 // the first call of any routine (the exported entry points and the unit table ask for it).
 inline void ensure_started() noexcept {
-  if (detail::g_attention.load(std::memory_order_relaxed) & detail::kNotStarted) [[unlikely]]
+  if (detail::g_state.load(std::memory_order_relaxed) & detail::kNotStarted) [[unlikely]]
     detail::start();
 }
 
@@ -72,14 +74,12 @@ class RoutineMark {
  public:
   RoutineMark() noexcept {
     if (detail::t_depth++ != 0) return;
-    detail::g_running.fetch_add(1);
-    if (detail::g_attention.load() != 0) [[unlikely]]
+    if (detail::g_state.fetch_add(detail::kOneRoutine) & detail::kFlags) [[unlikely]]
       detail::enter_slowly();
   }
   ~RoutineMark() {
     if (--detail::t_depth != 0) return;
-    detail::g_running.fetch_sub(1);
-    if (detail::g_attention.load() & detail::kEnding) [[unlikely]]
+    if (detail::g_state.fetch_sub(detail::kOneRoutine) & detail::kEnding) [[unlikely]]
       detail::leave_slowly();
   }
   RoutineMark(const RoutineMark&) = delete;

@@ -298,8 +298,8 @@ int flush_all(OpenFile& f) {
   // Pending output was written after the window's: it waits for it, so that the file gets
   // both in the order the program wrote them.
   int rc = flush_window(f);
-  if (rc == kOk) rc = flush_pending(f);
-  if (rc == kOk) {
+  if (rc == kOk && !f.pending.empty()) rc = flush_pending(f);
+  if (rc == kOk && f.failure != 0) {
     f.failure = 0;
     f.dropReported = false;
   }

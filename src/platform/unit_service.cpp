@@ -89,11 +89,15 @@ void forget_recent() {
   for (Recent& r : g_recent) r = {};
 }
 
-Table& table() {
-  if (g_table == nullptr) [[unlikely]] {
-    ensure_started();
-    g_table = &lasting<Table>();
-  }
+[[gnu::noinline]] Table& make_table() {
+  ensure_started();
+  g_table = &lasting<Table>();
+  return *g_table;
+}
+
+inline Table& table() {
+  if (g_table == nullptr) [[unlikely]]
+    return make_table();
   return *g_table;
 }
 
@@ -144,10 +148,22 @@ void settle(Unit& u) {
 
 // Output through the process's own descriptor lands at once, after what the console wrote
 // before it, so that the two arrive in the order they were written.
-int write_through(Unit& u, std::string_view a, std::string_view b) {
+[[gnu::noinline]] int write_through(Unit& u, std::string_view a, std::string_view b) {
   console::flush();
   if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
   return detail::flush(*u.file);
+}
+
+// Positional output that the window cannot take where it stands. The file owns what it took,
+// written or waiting: the unit moves past it.
+[[gnu::noinline]] int put_elsewhere(Unit& u, std::string_view a, std::string_view b) {
+  bool taken = false;
+  const int rc = detail::write_at(*u.file, u.number, u.pos, a, b, taken);
+  if (taken) {
+    u.pos += static_cast<int64_t>(a.size() + b.size());
+    u.end = std::max(u.end, u.pos);
+  }
+  return rc;
 }
 
 // Writes a and then b for the unit: at its position, or at the end of the file for a unit
@@ -166,19 +182,10 @@ __attribute__((always_inline)) inline int put_parts(Unit& u, std::string_view a,
       return write_through(u, a, b);
     return detail::append(*u.file, u.number, a, b);
   }
-  if (detail::write_to_window(*u.file, u.number, u.pos, a, b)) [[likely]] {
-    u.pos += static_cast<int64_t>(n);
-    u.end = std::max(u.end, u.pos);
-    return kOk;
-  }
-  // The file owns what it took, written or waiting: the unit moves past it.
-  bool taken = false;
-  const int rc = detail::write_at(*u.file, u.number, u.pos, a, b, taken);
-  if (taken) {
-    u.pos += static_cast<int64_t>(n);
-    u.end = std::max(u.end, u.pos);
-  }
-  return rc;
+  if (!detail::write_to_window(*u.file, u.number, u.pos, a, b)) return put_elsewhere(u, a, b);
+  u.pos += static_cast<int64_t>(n);
+  u.end = std::max(u.end, u.pos);
+  return kOk;
 }
 
 int put_bytes(Unit& u, std::string_view a, std::string_view b = {}) { return put_parts(u, a, b); }
@@ -1058,7 +1065,7 @@ int write_text(int32_t unit, std::string_view text, bool advance) {
   }
   // A line and its end land together, so that a failed write never leaves a line without
   // its end for the next text to run on from.
-  if (const int rc = put_bytes(*u, text, advance ? "\n" : "")) return rc;
+  if (const int rc = put_parts(*u, text, advance ? "\n" : "")) return rc;
   u->lineOpen = !advance;
   // A line left open is a note whose end is still to come ("Trying ... " before "OK."): it
   // reaches the file at once, so the file shows how far the run has got.
