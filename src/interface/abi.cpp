@@ -12,10 +12,7 @@
 
 namespace vq2::abi {
 
-void write_out_after_call() noexcept {
-  platform::console::flush_pending();
-  if (platform::closed_at_exit()) platform::flush_all_units();
-}
+void write_out_units() noexcept { platform::flush_all_units(); }
 
 void internal_failure(const char* what) noexcept {
   // An internal failure like any other: the exit routine closes the layers and the units, so

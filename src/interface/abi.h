@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/console.h"
 #include "platform/process_end.h"
 #include "text/fixed.h"
 #include "velquin2.h"
@@ -80,9 +81,17 @@ inline constexpr int32_t logical(bool b) noexcept { return b ? -1 : 0; }
 // memory and the like), with a "Should not be here" line that names it.
 [[noreturn]] void internal_failure(const char* what) noexcept;
 
+// What a routine wrote to units still open after the end of the process closed the others
+// is written out before the host goes on.
+void write_out_units() noexcept;
+
 // What a routine wrote is out before the host goes on: on the console always, in the files
 // of the units once the end of the process has closed the others.
-void write_out_after_call() noexcept;
+inline void write_out_after_call() noexcept {
+  platform::console::flush_pending();
+  if (platform::closed_at_exit()) [[unlikely]]
+    write_out_units();
+}
 
 // Runs the area's routine with the guards above and converts its result:
 //   bool        -> int32_t logical (-1/0)

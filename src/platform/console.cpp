@@ -16,10 +16,11 @@ using Clock = std::chrono::steady_clock;
 // burst of progress lines costs a few system calls rather than one each.
 constexpr auto kLatency = std::chrono::milliseconds(100);
 
-bool g_pending = false;  // written and not yet flushed
 Clock::time_point g_lastFlush{};
 
 }  // namespace
+
+constinit bool detail::g_pending = false;
 
 void write(std::string_view text, bool advance) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
@@ -27,7 +28,7 @@ void write(std::string_view text, bool advance) {
   if (Clock::now() - g_lastFlush >= kLatency) {
     flush();
   } else {
-    g_pending = true;
+    detail::g_pending = true;
   }
 }
 
@@ -58,12 +59,9 @@ bool pause(std::string_view text) {
 
 void flush() {
   std::fflush(stdout);
-  g_pending = false;
+  detail::g_pending = false;
   g_lastFlush = Clock::now();
 }
 
-void flush_pending() {
-  if (g_pending) flush();
-}
 
 }  // namespace vq2::platform::console

@@ -27,7 +27,14 @@ bool pause(std::string_view text);
 
 // Writes out everything written so far.
 void flush();
+
+namespace detail {
+extern constinit bool g_pending;  // written and not yet flushed
+}  // namespace detail
+
 // As flush, when anything written is still held; nearly free otherwise.
-void flush_pending();
+inline void flush_pending() {
+  if (detail::g_pending) flush();
+}
 
 }  // namespace vq2::platform::console

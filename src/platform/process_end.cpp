@@ -26,11 +26,13 @@ namespace vq2::platform {
 
 namespace detail {
 constinit std::atomic<uint32_t> g_state = kNotStarted;
+constinit bool g_closed = false;  // the library's end has closed the units at exit
 constinit thread_local int t_depth = 0;
 }  // namespace detail
 
 namespace {
 
+using detail::g_closed;
 using detail::g_state;
 using detail::kEnding;
 using detail::kForking;
@@ -46,7 +48,6 @@ constinit bool g_startupObject = false;  // the library was loaded with the prog
 constinit std::atomic<bool> g_exiting = false;  // exit is under way (the exit handler has run)
 constinit int g_exitStatus = 0;                 // ... with this status
 constinit bool g_exitCalled = false;  // the library called exit
-constinit bool g_closed = false;      // the library's end has closed the units at exit
 constinit bool g_ended = false;       // the library's end has run (exit or dlclose)
 constinit bool g_unwritten = false;   // ... and could not write all output
 constinit std::atomic<bool> g_lost = false;  // output was dropped for good
@@ -373,8 +374,6 @@ void detail::forget_lost_output() noexcept { g_lost.store(false); }
 void set_end_process_hook(EndProcessHook hook) { g_endHook = hook; }
 
 bool process_ending() { return g_exitCalled || g_exiting.load() || g_closed; }
-
-bool closed_at_exit() { return g_closed; }
 
 void end_process(int status) {
   std::fflush(nullptr);

@@ -131,9 +131,13 @@ bool output_lost() noexcept;
 // end has closed the units.
 bool process_ending();
 
+namespace detail {
+extern constinit bool g_closed;
+}  // namespace detail
+
 // True once the library's end has closed the units: output of a later call is written out
 // by the caller.
-bool closed_at_exit();
+inline bool closed_at_exit() { return detail::g_closed; }
 
 // For fuzz targets, which must survive the inputs that end a run: a function that
 // end_process calls first and that leaves by an exception (or ends the process itself).
