@@ -23,18 +23,31 @@
  *    host's stack nor runs its language's own shutdown, so output the host still buffers (a
  *    C++ stream object on the stack, a Python file object) is lost: a host flushes it before a
  *    call that can end the run.
- *  - The end of the process, however it comes (EXITS, a stop, a return from main, the host's
- *    own exit): first the exit-time code of the host and of the shared objects that depend on
- *    the library runs (atexit handlers, destructors of static objects, registered before or
- *    after the library was loaded or first called), with every unit still open as the run
- *    left it; then the library closes the units still open, their output written. A program
- *    linked with the library, shared or static, has its own destructor functions run before
- *    that close too. Output that cannot be written then is reported on the console, naming the
- *    file ("Unable to write file ..."), C stdio and the standard C++ streams are flushed, and
- *    the process ends at once with status 1, whatever status it was ending with: the
- *    exit-time code that would have run after the close (of the library's own dependencies,
- *    of preloaded objects and of libraries that do not depend on it) does not run. dlclose
- *    closes the units the same way, reporting what cannot be written, and the host goes on.
+ *  - The end of the process through exit (EXITS, a stop, a return from main, the host's own
+ *    exit): first the exit-time code of the host and of the shared objects that depend on the
+ *    library runs (atexit handlers, destructors of static objects, registered before or after
+ *    the library was loaded or first called), with every unit still open as the run left it;
+ *    then the library closes the units still open, their output written. A program linked
+ *    with the library, shared or static, has its own destructor functions run before that
+ *    close too. Output that cannot be written then is reported on the console, naming the file
+ *    ("Unable to write file ..."), C stdio and the standard C++ streams are flushed, and the
+ *    process ends at once, with the status it was ending with, 1 in place of 0. So it ends too
+ *    when the run lost output for good, each loss reported when it happened (a close that
+ *    could not write it, a log or messages CSV file given up, output beyond what may wait, a
+ *    pipe whose reader went away), and would end with status 0: it ends with status 1. Output
+ *    that waited and landed later is no loss. Exit-time code that would run after the close
+ *    then does not run: with the static library, none is left; with the shared library, that
+ *    of an object loaded after it that does not depend on it (a library linked after it). A
+ *    preloaded object's, and that of a library linked before it that does not depend on it,
+ *    run before the close, whatever it finds. dlclose closes the units the same way, reporting
+ *    what cannot be written, and the host goes on; nothing of the library is left after it to
+ *    change the status, so a loss reported before or at a dlclose leaves the status to the
+ *    host.
+ *  - quick_exit, _exit, abort and a fatal signal end the process without the library's close:
+ *    what units still hold unwritten is lost without a word. So is that of a worker of a
+ *    Python process pool started by fork or forkserver, which ends through os._exit (a spawn
+ *    worker ends through exit, and its output is written). A host that ends so closes its
+ *    units first (CLOSER, CLOSEALL).
  *  - The host's exit-time code may call the library while the process ends, also after the
  *    run was ended: every routine works as at any other time. A routine that ends the run
  *    once the process is ending (the run was ended, or the exit-time code was registered
@@ -49,12 +62,31 @@
  *    a process pool) the parent's units count as not open for every routine (reads, writes,
  *    an open of their numbers, the already-open question, EXITS), and the child leaves the
  *    parent's files, GIS layers and locks to the parent: it holds none of their descriptors.
- *    A child made without the C library's fork (a raw fork or clone system call, which runs
- *    no fork handler) calls nothing of the library; ending through exit, it writes, cuts and
- *    unlocks nothing of the parent's.
+ *    The host's own fork handlers may call the library, also those registered before its
+ *    first call, which run before the library's in the child: the first call there leaves the
+ *    parent's files first, and a unit that a handler opens in the child stays open there. A
+ *    fork never waits for the library, so a child forked at the instant of an open or a close
+ *    on another thread may hold that one descriptor until it runs another program or ends. It
+ *    holds no lock of its own, but the lock on the description it shares lasts while the
+ *    parent holds it; if the parent is killed meanwhile, the file stays locked until that
+ *    child runs another program or ends, and a reader of a named pipe sees the pipe's end
+ *    only then. A child made without the C library's fork (a raw fork or clone system call,
+ *    which runs no fork handler) calls nothing of the library; ending through exit, it
+ *    writes, cuts and unlocks nothing of the parent's.
  *  - The library is single-threaded: call it from one thread, one routine at a time. Another
- *    thread of the host may fork meanwhile (a process pool, a launcher): the child holds none
- *    of the library's files.
+ *    thread of the host may fork meanwhile (a process pool, a launcher), or end the process:
+ *    every close of all units when the process ends (EXITS's, that of a routine that ends the
+ *    run, the library's close after the exit-time code, the second end) first waits for a
+ *    routine running on another thread to return. It does not wait for one that waits for
+ *    something outside the process (the console's input: a pause, a question, the retry of an
+ *    open; the open of a named pipe; a read of a pipe or terminal; a write to a full pipe):
+ *    the file that routine waits on is left as it is, not written, cut, unlocked or closed.
+ *    A routine that another thread calls once the end has begun, one whose wait outside ends
+ *    then, and one on another thread that would end the run meanwhile, wait, blocked, until
+ *    the process is gone. A host does not unload the library (dlclose) while another thread
+ *    is inside it or may call it afterwards. A signal handler that calls exit or the library
+ *    while a routine runs on its thread breaks the one-routine-at-a-time rule (exit is not
+ *    async-signal-safe): a handler sets a flag that the host's code looks at, or calls _exit.
  */
 #ifndef VELQUIN2_H
 #define VELQUIN2_H
@@ -578,13 +610,18 @@ VQ2_API void DMESSAGECLEAR(void);
 /* Sets msgErrorCount, msgWarningCount, msgCheckCount and their three XY counters to 0;
  * msgNoXYCount and all else keep their values. */
 VQ2_API void DMESSAGERESETCOUNTERS(void);
-/* An empty line and a line of 80 underscores on the console, and on the unit (flushed) when it
- * is 1 or more and open for writing; any other unit gets nothing, without a message. A write
- * that fails is not reported unless it lands in part (a disk that fills in the middle): that
- * is reported on the console at once, once, "Unable to write file "<name>" on unit <unit>:
- * <reason>", and the rest waits, to be written once before any later output to the file. On
- * msgLogUnit a failed write, in part or whole, is reported as in DMESSAGE, which gives the log
- * up, and a log that DMESSAGE gave up gets nothing from DLINE either. */
+/* An empty line and a line of 80 underscores on the console, and on the unit (written out)
+ * when it is 1 or more and open for writing; any other unit gets nothing, without a message.
+ * Output that the disk or a file-size limit refuses is not lost, whatever the unit's kind: it
+ * waits, and a later write-out or the close writes it once, in order, before later output to
+ * the file, each line in its place; a write that lands in part (a disk that fills in the
+ * middle) is reported on the console at once, once, "Unable to write file "<name>" on unit
+ * <unit>: <reason>". What waits is bounded: 128 MiB for the whole process. A write beyond that
+ * is dropped whole, reported once for its file in the same words, and the run's status
+ * becomes 1 (see the conventions at the top); so is a write to a pipe whose reader went away
+ * (see the file units). On msgLogUnit a failed write, in part or whole, is reported as in
+ * DMESSAGE, which gives the log up, and a log that DMESSAGE gave up gets nothing from DLINE
+ * either. */
 VQ2_API void DLINE(const int32_t* unit);
 
 /* ---- end of messages ---------------------------------------------------------------- */
@@ -608,9 +645,12 @@ VQ2_API void DLINE(const int32_t* unit);
  * "A " and "AB" write at the end of the file as it is at each write, whatever other units or
  * programs wrote there meanwhile; a line they leave open (an open note) waits in the unit until
  * it is ended, so every line lands whole, with one write, unless the disk fails that write in
- * part: its start stays, and as appending programs take no lock and read nothing per line, a
- * line that another program appends before the rest lands joins that start, the rest then
- * following on its own line. "S ", "SB", "SE" and "IO" keep what is not written over: the
+ * part, or the program is killed in the middle of it: its start stays, and as appending
+ * programs take no lock and read nothing per line, a line that another program appends before
+ * the rest lands joins that start, the rest then following on its own line. For a log or
+ * messages CSV file that DMESSAGE gives up after such a write, the rest is dropped and the
+ * give-up report is the report: the next text that another unit of the same program writes to
+ * that file joins the start ("WARNING 0001 - thisTrying to open (IO) file x.txt..."). "S ", "SB", "SE" and "IO" keep what is not written over: the
  * close of a unit that wrote cuts the file after the furthest byte written to it (appended
  * output included) by every unit of this program that was open at any moment while the
  * closing unit was; a unit that only read or wrote nothing cuts nothing. Nothing is cut while
@@ -618,9 +658,22 @@ VQ2_API void DLINE(const int32_t* unit);
  * now longer than that and than it was when the closing unit was opened: another program made
  * it longer meanwhile. That is judged by the size alone: another program that emptied the
  * file and wrote less is not seen, and the cut goes ahead.
- * Outputs on a pipe, a named pipe, a terminal or another character device (/dev/stdout when
- * the standard output is one) are written in order, each write after the last, as for "A ";
- * nothing is locked, emptied or cut there, and READLINE cannot read them back.
+ * Outputs on a pipe, a named pipe, a terminal or another character device are written in
+ * order, each write after the last, as for "A ", through a description that only writes;
+ * nothing is locked, emptied or cut there, and READLINE cannot read them back. Opening a named
+ * pipe for output waits for its reader for as long as it takes, as "prog > fifo" does; an
+ * input ("I ", "UI", "BI", "BE") on a named pipe waits for its writer. Inputs on pipes, named
+ * pipes and terminals (/dev/stdin, a process substitution's /dev/fd/63) are read in order, as
+ * their text comes. REWIND, BACKSPACE, seeks and record numbers are a wrong use on all of
+ * them. /dev/stdin, /dev/stdout, /dev/stderr and /dev/fd/N name the process's own descriptor:
+ * the unit reads or writes through a duplicate of it, whatever file is behind it (a pipe, a
+ * terminal, a regular file opened with > or >>, a socket), its output written at once, in
+ * order with the console's, never emptied, positioned, locked or cut. A reader that goes away
+ * makes the write fail: SIGPIPE ends the host as its disposition says. A host that ignores
+ * SIGPIPE (one that must outlive its reader does; every Python host does) has the failure
+ * reported on the console once, "Unable to write file "<name>" on unit <unit>: Broken pipe"
+ * (lost with the console when the console is that same pipe), its later output to that file
+ * dropped without further reports, and status 1 at its end.
  * Only the first two characters of kind count ("O Q" opens as "O "). Any other code opens
  * nothing: the console gets "  Unrecognised file type <kind> file <name>", the kind cut or
  * blank-padded to 2 characters and the name as used to 80, whatever echoScreen says, on the
@@ -642,10 +695,12 @@ VQ2_API void DLINE(const int32_t* unit);
  * the file is missing). Other kinds open or create the name as given, and a name not found
  * as written counts as new: "A " with log.txt beside an existing LOG.TXT starts a new file
  * (an append to it never fails as one to an existing file does), and in window mode its
- * missing folder is asked about.
- * A file open on any number of units holds one descriptor (two when units that append and
- * units that write at their positions share it); the library never changes the process's
- * descriptor limit. Under the usual soft limit of 1024 descriptors, the 1000 dynamic slots
+ * missing folder is created, or asked about with autoCreateFolders false.
+ * A file open on any number of units holds one descriptor, two when units that append and
+ * units that write at their positions share it, or when an input was opened on it before an
+ * "A " unit (the input's description reads only; in the other order the input reads through
+ * the append description). Descriptor numbers from 2^20 up are refused (EMFILE); the library
+ * never changes the process's descriptor limit. Under the usual soft limit of 1024 descriptors, the 1000 dynamic slots
  * hold 999 files at once, of any kinds, beside the standard streams and a host's few
  * others.
  *
