@@ -1,15 +1,16 @@
 // An open file of the unit service, shared by every unit of this process that has it open:
 // its descriptions, the window of the file held in memory, the output that waits to be
-// written and the lock that other programs see. The unit table (unit_service.cpp) keeps each unit's own position,
-// options and written end, and reaches the file only through these calls.
+// written and the lock that other programs see. The unit table (unit_service.cpp) keeps each
+// unit's own position, options and written end, and reaches the file only through these calls.
 //
 // Descriptions: a file holds at most two, opened as its units need them and kept until its
-// last unit closes: a positional one (pread, pwrite), read-only or read-write, and one opened
-// for appending, whose offset only appends move, so that it tells where this program's
-// appended output ends. The lock lives on the first read-write description of the file and
-// never moves; no other description takes one. A file that only append units hold has the
-// append description alone. Pipes, terminals and other character devices are streams: one
-// description, written in order, never positioned, locked, emptied or cut.
+// last unit closes: a positional one (pread, pwrite), read-only, write-only (a file that
+// refuses reading) or read-write, and one opened for appending, whose offset only appends
+// move, so that it tells where this program's appended output ends. The lock lives on the
+// file's first description that writes and never moves; no other description takes one. A
+// file that only append units hold has the append description alone. Pipes, terminals and
+// other character devices are streams: one description in one direction, written or read in
+// order, never positioned, locked, emptied or cut.
 #pragma once
 
 #include <sys/types.h>
