@@ -709,6 +709,26 @@ TEST(SharedFiles, AChildsCopyOfADescriptorKeepsNoLock) {
   EXPECT_EQ(TempDir::read(out), "second\n");
 }
 
+// Output lost for good makes the status of the process that lost it 1, and no other's: a child
+// made by fork afterwards starts with no loss recorded and ends with its own status.
+TEST(SharedFiles, AForkedChildStartsWithNoLossRecorded) {
+  const auto r = run_child([] {
+    quiet();
+    int32_t unit = 0;
+    OPENFREE(unit, "O ", "/dev/full", 1);
+    platform::write_text(unit, "lost");
+    CLOSER(unit);  // cannot write it: lost
+    const pid_t child = ::fork();
+    if (child == 0) std::exit(0);  // through exit: the library's end runs in the child too
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::printf("child %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  });
+  EXPECT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "child 0\n");
+}
+
 // A host may fork from another thread while the library works on one, and the fork never waits
 // for the library: every child finds the descriptors of its own thread open and at most one of
 // the library's unit files, the one opened or closed at the instant of the fork, which closes
