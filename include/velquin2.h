@@ -664,7 +664,8 @@ VQ2_API void DLINE(const int32_t* unit);
  * pipe for output waits for its reader for as long as it takes, as "prog > fifo" does; an
  * input ("I ", "UI", "BI", "BE") on a named pipe waits for its writer. Inputs on pipes, named
  * pipes and terminals (/dev/stdin, a process substitution's /dev/fd/63) are read in order, as
- * their text comes. REWIND, BACKSPACE, seeks and record numbers are a wrong use on all of
+ * their text comes, in blocks: what a unit has read of a descriptor it shares with the host
+ * (/dev/stdin) is the unit's, not left for the host's own reads. REWIND, BACKSPACE, seeks and record numbers are a wrong use on all of
  * them. /dev/stdin, /dev/stdout, /dev/stderr and /dev/fd/N name the process's own descriptor:
  * the unit reads or writes through a duplicate of it, whatever file is behind it (a pipe, a
  * terminal, a regular file opened with > or >>, a socket), its output written at once, in
