@@ -63,5 +63,10 @@ void flush() {
   g_lastFlush = Clock::now();
 }
 
+void flush_outside() {
+  const OutsideWait waiting;
+  flush();
+}
+
 
 }  // namespace vq2::platform::console

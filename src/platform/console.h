@@ -32,9 +32,14 @@ namespace detail {
 extern constinit bool g_pending;  // written and not yet flushed
 }  // namespace detail
 
-// As flush, when anything written is still held; nearly free otherwise.
+// As flush, where the routine holds nothing half done (as it returns): standard output may be
+// a pipe that its reader leaves full for any time, and the end of the process does not wait
+// for a routine stuck here.
+void flush_outside();
+
+// As flush_outside, when anything written is still held; nearly free otherwise.
 inline void flush_pending() {
-  if (detail::g_pending) flush();
+  if (detail::g_pending) flush_outside();
 }
 
 }  // namespace vq2::platform::console

@@ -149,7 +149,7 @@ void settle(Unit& u) {
 // Output through the process's own descriptor lands at once, after what the console wrote
 // before it, so that the two arrive in the order they were written.
 [[gnu::noinline]] int write_through(Unit& u, std::string_view a, std::string_view b) {
-  console::flush();
+  console::flush_outside();
   if (const int rc = detail::append(*u.file, u.number, a, b)) return rc;
   return detail::flush(*u.file);
 }
