@@ -31,6 +31,8 @@ constexpr int kWhileFull = 2000;  // records written while nothing lands
 constexpr int kAfter = 10;        // ... and once there is room again
 constexpr std::size_t kRecord = 80;
 constexpr std::size_t kSmallFileSystem = std::size_t{1} << 20;
+// A small file system with room for all that may wait once its filler goes.
+constexpr std::size_t kRoomForWaiting = std::size_t{130} << 20;
 constexpr rlim_t kSizeLimit = 8200;
 constexpr int kSkip = 77;  // the child could not arrange the failure
 
@@ -142,22 +144,55 @@ std::size_t expected_size(const Kind& kind) {
 
 void nothing() {}
 
+// In a child process: the kind's run without failures in the folder "plain" of dir, then
+// failing_run in the folder of the given name there, both folders made first; prints how the
+// file of failing_run compares with the one without failures.
+test::ChildResult compare_with_plain_run(
+    const Kind& kind, const TempDir& dir, const std::string& name,
+    const std::function<std::string(const std::string& folder)>& failing_run) {
+  const std::string plain = dir.file("plain");
+  const std::string folder = dir.file(name);
+  return test::run_child([&] {
+    std::filesystem::create_directories(plain);
+    std::filesystem::create_directories(folder);
+    const std::string expected = run(kind, plain, nothing, nothing);
+    std::printf("%s", compared(failing_run(folder), expected).c_str());
+  });
+}
+
+// Runs body in a child process on a small file system of the given size in the folder, which
+// is made here; the child ends with kSkip when it cannot have one.
+test::ChildResult run_on_small_file_system(const std::string& folder, std::size_t size,
+                                           const std::function<void()>& body) {
+  std::filesystem::create_directories(folder);
+  return test::run_child([&] {
+    if (!test::small_file_system(folder, size)) std::_Exit(kSkip);
+    body();
+  });
+}
+
+// In the child: a "BO" unit opened on out.bin in the folder, the console quiet, then the file
+// system filled by the filler. Returns the unit.
+int32_t open_binary_on_full_file_system(const std::string& folder, const std::string& filler) {
+  echoScreen = false;
+  int32_t unit = 0;
+  OPENFREE(unit, "BO", folder + "/out.bin", 1);
+  test::fill_file_system(filler);
+  return unit;
+}
+
 TEST(WaitingOutput, EveryKindWaitsOutAFullFileSystem) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.code);
     TempDir dir;
-    const std::string plain = dir.file("plain");
-    const std::string small = dir.file("small");
-    const test::ChildResult r = test::run_child([&] {
-      std::filesystem::create_directories(plain);
-      std::filesystem::create_directories(small);
-      const std::string expected = run(kind, plain, nothing, nothing);
-      if (!test::small_file_system(small, kSmallFileSystem)) std::_Exit(kSkip);
-      const std::string filler = small + "/filler";
-      const std::string got = run(
-          kind, small, [&] { test::fill_file_system(filler); }, [&] { ::unlink(filler.c_str()); });
-      std::printf("%s", compared(got, expected).c_str());
-    });
+    const test::ChildResult r =
+        compare_with_plain_run(kind, dir, "small", [&](const std::string& small) {
+          if (!test::small_file_system(small, kSmallFileSystem)) std::_Exit(kSkip);
+          const std::string filler = small + "/filler";
+          return run(
+              kind, small, [&] { test::fill_file_system(filler); },
+              [&] { ::unlink(filler.c_str()); });
+        });
     if (r.exited && r.status == kSkip) GTEST_SKIP() << "no file system of our own here";
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);  // nothing was lost
@@ -169,25 +204,20 @@ TEST(WaitingOutput, EveryKindWaitsOutAFileSizeLimit) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.code);
     TempDir dir;
-    const std::string plain = dir.file("plain");
-    const std::string limited = dir.file("limited");
-    const test::ChildResult r = test::run_child([&] {
-      std::filesystem::create_directories(plain);
-      std::filesystem::create_directories(limited);
-      const std::string expected = run(kind, plain, nothing, nothing);
-      std::signal(SIGXFSZ, SIG_IGN);
-      rlimit before{};
-      ::getrlimit(RLIMIT_FSIZE, &before);
-      const std::string got = run(
-          kind, limited,
-          [&] {
-            rlimit limit = before;
-            limit.rlim_cur = kSizeLimit;
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-          },
-          [&] { ::setrlimit(RLIMIT_FSIZE, &before); });
-      std::printf("%s", compared(got, expected).c_str());
-    });
+    const test::ChildResult r =
+        compare_with_plain_run(kind, dir, "limited", [&](const std::string& limited) {
+          std::signal(SIGXFSZ, SIG_IGN);
+          rlimit before{};
+          ::getrlimit(RLIMIT_FSIZE, &before);
+          return run(
+              kind, limited,
+              [&] {
+                rlimit limit = before;
+                limit.rlim_cur = kSizeLimit;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+              },
+              [&] { ::setrlimit(RLIMIT_FSIZE, &before); });
+        });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::to_string(expected_size(kind)) + " same");
@@ -315,15 +345,9 @@ TEST(WaitingOutput, AWriteThatLandsInPartIsKeptWhole) {
   // A binary record on a small file system with room for part of it.
   TempDir dir;
   const std::string small = dir.file("small");
-  std::filesystem::create_directories(small);
-  const test::ChildResult r = test::run_child([&] {
-    // Room for all that may wait once the filler goes.
-    if (!test::small_file_system(small, std::size_t{130} << 20)) std::_Exit(kSkip);
+  const test::ChildResult r = run_on_small_file_system(small, kRoomForWaiting, [&] {
     const std::string filler = small + "/filler";
-    echoScreen = false;
-    int32_t unit = 0;
-    OPENFREE(unit, "BO", small + "/out.bin", 1);
-    test::fill_file_system(filler);
+    int32_t unit = open_binary_on_full_file_system(small, filler);
     ::truncate(filler.c_str(), static_cast<off_t>(std::filesystem::file_size(filler) - 40960));
     const std::string a(100000, 'A');
     platform::write_bytes(unit, a.data(), a.size());
@@ -344,9 +368,7 @@ TEST(WaitingOutput, AWriteThatLandsInPartIsKeptWhole) {
 TEST(WaitingOutput, ReadsFindWhatWaits) {
   TempDir dir;
   const std::string small = dir.file("small");
-  std::filesystem::create_directories(small);
-  const test::ChildResult r = test::run_child([&] {
-    if (!test::small_file_system(small, kSmallFileSystem)) std::_Exit(kSkip);
+  const test::ChildResult r = run_on_small_file_system(small, kSmallFileSystem, [&] {
     const std::string name = small + "/kept.txt";
     // Twice the unit's window, so that a read from the start must load it again.
     constexpr int kOld = 16384;
@@ -395,15 +417,9 @@ TEST(WaitingOutput, ReadsFindWhatWaits) {
 TEST(WaitingOutput, WhatWaitsIsBounded) {
   TempDir dir;
   const std::string small = dir.file("small");
-  std::filesystem::create_directories(small);
-  const test::ChildResult r = test::run_child([&] {
-    // Room for all that may wait once the filler goes.
-    if (!test::small_file_system(small, std::size_t{130} << 20)) std::_Exit(kSkip);
+  const test::ChildResult r = run_on_small_file_system(small, kRoomForWaiting, [&] {
     const std::string filler = small + "/filler";
-    echoScreen = false;
-    int32_t unit = 0;
-    OPENFREE(unit, "BO", small + "/out.bin", 1);
-    test::fill_file_system(filler);
+    int32_t unit = open_binary_on_full_file_system(small, filler);
     const std::string block(std::size_t{1} << 20, 'w');
     int kept = 0;
     int refused = 0;

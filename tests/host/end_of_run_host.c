@@ -9,11 +9,7 @@
  *   host --check <scenario>   runs "host <scenario>" in a new temporary folder, its console
  *                             captured, and checks the console lines, the exit status and the
  *                             files; status 0 when all hold. */
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
-#include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,67 +19,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef VQ2_HOST_DLOPEN
-#include <dlfcn.h>
-#endif
-
-#include "velquin2.h"
-
-/* ---- The library's routines ------------------------------------------------------------ */
-
-/* The routines this host calls, each as a member of struct Routines of its own type. */
+/* The routines this host calls, as members of vq2 (host_library.h). */
 /* clang-format off */
 #define ROUTINES(X) \
   X(VQ2SETLOGICAL) X(VQ2SETINTEGER) X(OPENFREE) X(OPENFILE) X(CLOSER) X(EXITS) X(DLINE) \
   X(READLINE) X(DMESSAGE) X(DMESSAGECLEAR)
 /* clang-format on */
 
-struct Routines {
-#define DECLARE(name) __typeof__(&name) name;
-  ROUTINES(DECLARE)
-  VQ2_DMESSAGES* messages;
-};
-
-#ifdef VQ2_HOST_DLOPEN
-static struct Routines vq2; /* filled by load_library */
-static void* library;
-
-static void* find(const char* name) {
-  void* p = dlsym(library, name);
-  if (!p) {
-    fprintf(stderr, "missing symbol %s\n", name);
-    exit(2);
-  }
-  return p;
-}
-
-static void load_library(void) {
-  library = dlopen(VQ2_HOST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    fprintf(stderr, "%s\n", dlerror());
-    exit(2);
-  }
-#define FIND(name) vq2.name = (__typeof__(vq2.name))find(#name);
-  ROUTINES(FIND)
-  vq2.messages = find("DMESSAGES");
-}
-#else
-#define LINKED(name) name,
-/* clang-format off */
-static struct Routines vq2 = {ROUTINES(LINKED) &DMESSAGES};
-/* clang-format on */
-
-/* Linked: the library is there before main. */
-static void load_library(void) {}
-#endif
+#include "host_library.h"
 
 /* ---- What the scenarios write and expect ------------------------------------------------- */
 
-#define RULE10 "__________"
-/* DLINE's output on a unit: an empty line and a rule of 80 underscores. */
-#define RULE "\n" RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 "\n"
-static const char kRule[] = RULE;
-#define RULE_BYTES (sizeof kRule - 1)
 /* The log with a held note, on disk: the rule and the empty line before the note. */
 static const char kLogKept[] = RULE "\n";
 #define LOG_KEPT_BYTES (sizeof kLogKept - 1)
@@ -125,20 +71,8 @@ static int file_holds(const char* path, const char* bytes, size_t size) {
 static int32_t log_unit;
 static int32_t out_unit;
 
-static void set_logical(const char* name, int value) {
-  const int32_t v = value ? -1 : 0;
-  vq2.VQ2SETLOGICAL(name, &v, strlen(name));
-}
-
 static void set_integer(const char* name, int32_t value) {
   vq2.VQ2SETINTEGER(name, &value, strlen(name));
-}
-
-static int32_t open_free(const char* kind, const char* name) {
-  const int32_t record_length = 1;
-  int32_t unit = 0;
-  vq2.OPENFREE(&unit, kind, name, &record_length, strlen(kind), strlen(name));
-  return unit;
 }
 
 /* OPENFILE on the unit, its notes going to the log unit. */
@@ -331,47 +265,11 @@ static int destructor_finds_units(void) {
 
 /* ---- The driver: runs a scenario and checks what it left --------------------------------- */
 
-struct Outcome {
-  char folder[PATH_MAX];
-  int wait_status;
-  char console[1 << 16]; /* NUL-terminated */
-  size_t console_size;
-};
-
-static int failures = 0;
-
-static void fail(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  ++failures;
-}
-
-/* The path of the named file in the scenario's folder; names are short. */
-static const char* in_folder(const struct Outcome* o, const char* name) {
-  static char path[PATH_MAX];
-  if (snprintf(path, sizeof path, "%s/%s", o->folder, name) >= (int)sizeof path) abort();
-  return path;
-}
+/* Room for the console of a run, its NUL included. */
+enum { kConsoleRoom = 1 << 16 };
 
 static void expect_file(const struct Outcome* o, const char* name, const char* bytes, size_t size) {
   if (!file_holds(in_folder(o, name), bytes, size)) ++failures;
-}
-
-static void expect_no_file(const struct Outcome* o, const char* name) {
-  if (access(in_folder(o, name), F_OK) == 0) fail("%s: exists", name);
-}
-
-static void expect_exit(const struct Outcome* o, int status) {
-  const int w = o->wait_status;
-  if (WIFEXITED(w) && WEXITSTATUS(w) == status) return;
-  if (WIFSIGNALED(w))
-    fail("status: killed by signal %d (%s), expected exit status %d", WTERMSIG(w),
-         strsignal(WTERMSIG(w)), status);
-  else
-    fail("status: exit status %d, expected %d", WEXITSTATUS(w), status);
 }
 
 /* The console holds the line exactly this many times. */
@@ -484,7 +382,7 @@ static const struct Scenario {
 /* Runs this program on the scenario in the outcome's folder, its console read through a
  * pipe, its input empty (a question ends the run instead of waiting). */
 static int run_child(const char* scenario, struct Outcome* o) {
-  const size_t room = sizeof o->console - 1;
+  const size_t room = kConsoleRoom - 1;
   ssize_t n;
   int fds[2];
   pid_t pid;
@@ -492,17 +390,7 @@ static int run_child(const char* scenario, struct Outcome* o) {
   fflush(NULL);
   pid = fork();
   if (pid < 0) return 0;
-  if (pid == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0 ||
-        chdir(o->folder) != 0)
-      _exit(127);
-    close(input);
-    close(fds[0]);
-    close(fds[1]);
-    execl("/proc/self/exe", "end_of_run_host", scenario, (char*)NULL);
-    _exit(127);
-  }
+  if (pid == 0) exec_in_folder(o, fds, "end_of_run_host", scenario, NULL);
   close(fds[1]);
   o->console_size = 0;
   do {
@@ -514,28 +402,11 @@ static int run_child(const char* scenario, struct Outcome* o) {
   return waitpid(pid, &o->wait_status, 0) == pid && n == 0;
 }
 
-static void remove_folder(const char* folder) {
-  char path[PATH_MAX];
-  struct dirent* entry;
-  DIR* d = opendir(folder);
-  if (!d) return;
-  while ((entry = readdir(d)) != NULL) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
-    unlink(path);
-  }
-  closedir(d);
-  rmdir(folder);
-}
-
 static int check_scenario(const struct Scenario* s) {
+  static char console[kConsoleRoom];
   static struct Outcome o;
-  const char* tmp = getenv("TMPDIR");
-  snprintf(o.folder, sizeof o.folder, "%s/vq2-end-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-  if (!mkdtemp(o.folder)) {
-    perror("mkdtemp");
-    return 1;
-  }
+  o.console = console;
+  if (!make_folder(&o, "vq2-end")) return 1;
   if (run_child(s->name, &o))
     s->check(&o);
   else

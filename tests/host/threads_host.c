@@ -13,14 +13,12 @@
  *                             and checks the console, the exit status and the files; status 0
  *                             when all hold. */
 #define _GNU_SOURCE
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <stdarg.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -33,64 +31,15 @@
 #include <time.h>
 #include <unistd.h>
 
-#ifdef VQ2_HOST_DLOPEN
-#include <dlfcn.h>
-#endif
-
-#include "velquin2.h"
-
-/* ---- The library's routines ------------------------------------------------------------ */
-
+/* The routines this host calls, as members of vq2 (host_library.h). */
 /* clang-format off */
 #define ROUTINES(X) \
   X(VQ2SETLOGICAL) X(OPENFREE) X(CLOSER) X(DLINE) X(DMESSAGE) X(DMESSAGECLEAR)
 /* clang-format on */
 
-struct Routines {
-#define DECLARE(name) __typeof__(&name) name;
-  ROUTINES(DECLARE)
-  VQ2_DMESSAGES* messages;
-};
-
-#ifdef VQ2_HOST_DLOPEN
-static struct Routines vq2; /* filled by load_library */
-static void* library;
-
-static void* find(const char* name) {
-  void* p = dlsym(library, name);
-  if (!p) {
-    fprintf(stderr, "missing symbol %s\n", name);
-    exit(2);
-  }
-  return p;
-}
-
-static void load_library(void) {
-  library = dlopen(VQ2_HOST_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    fprintf(stderr, "%s\n", dlerror());
-    exit(2);
-  }
-#define FIND(name) vq2.name = (__typeof__(vq2.name))find(#name);
-  ROUTINES(FIND)
-  vq2.messages = find("DMESSAGES");
-}
-#else
-#define LINKED(name) name,
-/* clang-format off */
-static struct Routines vq2 = {ROUTINES(LINKED) &DMESSAGES};
-/* clang-format on */
-
-static void load_library(void) {}
-#endif
+#include "host_library.h"
 
 /* ---- What the scenarios write and expect ------------------------------------------------- */
-
-#define RULE10 "__________"
-/* DLINE's output, on the console and on a unit: an empty line and a rule of 80 underscores. */
-#define RULE "\n" RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 RULE10 "\n"
-static const char kRule[] = RULE;
-#define RULE_BYTES (sizeof kRule - 1)
 
 /* The reports of output that cannot be written to /dev/full, opened on unit 10. */
 static const char kFullReport[] =
@@ -114,18 +63,6 @@ static const char kOpened[] = "opened";
 static void line_text(char* text, size_t size, long n) { snprintf(text, size, "line %ld", n); }
 
 /* ---- The child: a host that runs a scenario --------------------------------------------- */
-
-static void set_logical(const char* name, int value) {
-  const int32_t v = value ? -1 : 0;
-  vq2.VQ2SETLOGICAL(name, &v, strlen(name));
-}
-
-static int32_t open_free(const char* kind, const char* name) {
-  const int32_t record_length = 1;
-  int32_t unit = 0;
-  vq2.OPENFREE(&unit, kind, name, &record_length, strlen(kind), strlen(name));
-  return unit;
-}
 
 /* Issues the text as a message: n -1 writes it to the log only, 0 to the console too. */
 static void message(const char* text, int32_t n) {
@@ -458,25 +395,6 @@ static int logger_unused(int run) {
 
 /* ---- The driver: runs a scenario and checks what it left --------------------------------- */
 
-struct Outcome {
-  char folder[PATH_MAX];
-  int run;
-  int wait_status;
-  char* console;
-  size_t console_size;
-};
-
-static int failures = 0;
-
-static void fail(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  vfprintf(stderr, format, args);
-  va_end(args);
-  fputc('\n', stderr);
-  ++failures;
-}
-
 /* A growing byte string. */
 struct Bytes {
   char* data;
@@ -508,13 +426,6 @@ static void append_line(struct Bytes* b, long n) {
   line_text(text, sizeof text, n);
   append_text(b, text);
   append_text(b, "\n");
-}
-
-/* The path of the named file in the scenario's folder; names are short. */
-static const char* in_folder(const struct Outcome* o, const char* name) {
-  static char path[PATH_MAX];
-  if (snprintf(path, sizeof path, "%s/%s", o->folder, name) >= (int)sizeof path) abort();
-  return path;
 }
 
 /* The file's bytes, NUL-terminated (NULL when it is missing). */
@@ -561,24 +472,6 @@ static void expect_file_rules(const struct Outcome* o, const char* name, long ti
   append_rules(&want, times);
   expect_file(o, name, want.data, want.size);
   free(want.data);
-}
-
-static int file_exists(const struct Outcome* o, const char* name) {
-  return access(in_folder(o, name), F_OK) == 0;
-}
-
-static void expect_no_file(const struct Outcome* o, const char* name) {
-  if (file_exists(o, name)) fail("%s: exists", name);
-}
-
-static void expect_exit(const struct Outcome* o, int status) {
-  const int w = o->wait_status;
-  if (WIFEXITED(w) && WEXITSTATUS(w) == status) return;
-  if (WIFSIGNALED(w))
-    fail("status: killed by signal %d (%s), expected exit status %d", WTERMSIG(w),
-         strsignal(WTERMSIG(w)), status);
-  else
-    fail("status: exit status %d, expected %d", WEXITSTATUS(w), status);
 }
 
 static void expect_console(const struct Outcome* o, const char* bytes, size_t size) {
@@ -814,16 +707,8 @@ static void run_child(const struct Scenario* s, struct Outcome* o) {
   pid = fork();
   if (pid < 0) abort();
   if (pid == 0) {
-    const int input = open("/dev/null", O_RDONLY);
     setpgid(0, 0);
-    if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(fds[1], STDOUT_FILENO) < 0 ||
-        chdir(o->folder) != 0)
-      _exit(127);
-    close(input);
-    close(fds[0]);
-    close(fds[1]);
-    execl("/proc/self/exe", "threads_host", s->name, run, (char*)NULL);
-    _exit(127);
+    exec_in_folder(o, fds, "threads_host", s->name, run);
   }
   setpgid(pid, pid);
   close(fds[1]);
@@ -856,29 +741,10 @@ static void run_child(const struct Scenario* s, struct Outcome* o) {
   o->console_size = console.size;
 }
 
-static void remove_folder(const char* folder) {
-  char path[PATH_MAX];
-  struct dirent* entry;
-  DIR* d = opendir(folder);
-  if (!d) return;
-  while ((entry = readdir(d)) != NULL) {
-    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
-    snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
-    unlink(path);
-  }
-  closedir(d);
-  rmdir(folder);
-}
-
 static int check_scenario(const struct Scenario* s) {
   static struct Outcome o;
-  const char* tmp = getenv("TMPDIR");
   for (o.run = 0; o.run < s->runs && failures == 0; ++o.run) {
-    snprintf(o.folder, sizeof o.folder, "%s/vq2-threads-XXXXXX", tmp && *tmp ? tmp : "/tmp");
-    if (!mkdtemp(o.folder)) {
-      perror("mkdtemp");
-      return 1;
-    }
+    if (!make_folder(&o, "vq2-threads")) return 1;
     run_child(s, &o);
     if (failures == 0) s->check(&o);
     if (failures) {
