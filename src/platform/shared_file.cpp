@@ -144,7 +144,7 @@ int flush_stream(OpenFile& f) {
   }
   if (rc != kOk && other_end_gone(rc)) {
     f.broken = rc;
-    report_broken(f, f.pending.unit_at(written), rc);
+    report_lost(f, f.pending.unit_at(written), rc);
     f.pending.clear();
     return rc;
   }
@@ -158,7 +158,7 @@ int flush_stream(OpenFile& f) {
 // reported, once for the file. True when it was kept.
 bool keep(OpenFile& f, int32_t unit, int64_t pos, std::string_view a, std::string_view b) {
   if (output_waiting() + a.size() + b.size() > kMaxWaiting) {
-    if (!f.dropReported) report_dropped(f, unit, f.failure);
+    if (!f.dropReported) report_lost(f, unit, f.failure);
     f.dropReported = true;
     return false;
   }

@@ -144,9 +144,10 @@ struct OpenFile {
 // part (the rest waits for the next flush). Defined by the unit table, which knows the names.
 void report_partial(const OpenFile& f, int32_t unit, int status);
 
-// Reports on the console, once, that a stream's other end went away while the unit's output
-// was written to it: its output is dropped from then on. Defined by the unit table.
-void report_broken(const OpenFile& f, int32_t unit, int status);
+// Reports on the console the unit's output that the file dropped for good (a stream whose
+// other end went away, output beyond what may wait), in the words of a partial write, and
+// records the loss for the status at the end. Defined by the unit table.
+void report_lost(const OpenFile& f, int32_t unit, int status);
 
 // The most output that waits in the whole process because it could not be written: a write
 // beyond it is dropped whole, and the loss reported once for its file.
@@ -155,9 +156,6 @@ inline constexpr std::size_t kMaxWaiting = std::size_t{128} << 20;
 // The output waiting in every open file of the process. Defined by the unit table.
 std::size_t output_waiting();
 
-// Reports on the console, once for the file until its output is out again, that the unit's
-// output was dropped: more could not wait. Defined by the unit table.
-void report_dropped(const OpenFile& f, int32_t unit, int status);
 
 // Writes out the window's unwritten bytes, then the pending output. A failure keeps what was
 // not written, so that the next flush writes it, once, in order.

@@ -1269,12 +1269,7 @@ std::size_t output_waiting() {
   return n;
 }
 
-void report_dropped(const OpenFile& f, int32_t unit, int status) {
-  note_lost_output();
-  report_partial(f, unit, status);
-}
-
-void report_broken(const OpenFile& f, int32_t unit, int status) {
+void report_lost(const OpenFile& f, int32_t unit, int status) {
   note_lost_output();
   report_partial(f, unit, status);
 }

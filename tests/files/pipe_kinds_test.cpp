@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "files/output_kinds.h"
 #include "files/units.h"
 #include "platform/console.h"
 #include "platform/unit_service.h"
@@ -23,18 +24,9 @@ namespace {
 
 using test::TempDir;
 
-enum class Form { Text, Binary, Record, Direct };
-
-struct Kind {
-  const char* code;
-  Form form;
-};
-
-constexpr Kind kKinds[] = {
-    {"O ", Form::Text},   {"F ", Form::Text},   {"UO", Form::Record}, {"BO", Form::Binary},
-    {"BN", Form::Binary}, {"A ", Form::Text},   {"AB", Form::Binary}, {"S ", Form::Text},
-    {"SB", Form::Binary}, {"SE", Form::Binary}, {"DX", Form::Direct}, {"IO", Form::Text},
-};
+using test_kinds::Form;
+using test_kinds::Kind;
+using test_kinds::kKinds;
 
 std::string record(int k) { return "record " + std::to_string(100000 + k).substr(1); }
 

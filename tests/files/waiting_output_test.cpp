@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "files/output_kinds.h"
 #include "files/units.h"
 #include "messages/messages.h"
 #include "platform/console.h"
@@ -36,18 +37,9 @@ constexpr std::size_t kRoomForWaiting = std::size_t{130} << 20;
 constexpr rlim_t kSizeLimit = 8200;
 constexpr int kSkip = 77;  // the child could not arrange the failure
 
-enum class Form { Text, Binary, Record, Direct };
-
-struct Kind {
-  const char* code;
-  Form form;
-};
-
-constexpr Kind kKinds[] = {
-    {"O ", Form::Text},   {"F ", Form::Text},   {"UO", Form::Record}, {"BO", Form::Binary},
-    {"BN", Form::Binary}, {"A ", Form::Text},   {"AB", Form::Binary}, {"S ", Form::Text},
-    {"SB", Form::Binary}, {"SE", Form::Binary}, {"DX", Form::Direct}, {"IO", Form::Text},
-};
+using test_kinds::Form;
+using test_kinds::Kind;
+using test_kinds::kKinds;
 
 // The k-th record: kRecord characters that tell its number.
 std::string record(int k) {
